@@ -1,0 +1,27 @@
+# Thin wrapper over the CMake presets; see README.md.
+PRESET  ?= default
+PROGRAM ?= fibonacci
+BUILD_DIR = $(if $(filter default,$(PRESET)),build,build/$(PRESET))
+
+.PHONY: all build test test-sanitize test-clang run clean
+
+all: build
+
+build:
+	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET)
+
+test: build
+	ctest --preset $(PRESET)
+
+test-sanitize:
+	$(MAKE) test PRESET=sanitize
+
+test-clang:
+	$(MAKE) test PRESET=clang
+
+run: build
+	./$(BUILD_DIR)/bin/$(PROGRAM)
+
+clean:
+	rm -rf build

@@ -1,0 +1,59 @@
+// Console, keyboard, heap and program-end services of the programs and the unit.
+//
+// Everything goes through one Services object so that tests can put an in-memory double in
+// place of the real terminal, heap and exit (see platform/fake_services.hpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace platform {
+
+// Exit codes of every program.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;     // a fatal error of the unit, output or heap failure
+inline constexpr int kExitInputError = 2;  // a typed number that cannot be read
+
+class Services {
+ public:
+  virtual ~Services() = default;
+  // Console text output (buffered). A failed write ends the program with exit code 1.
+  virtual void Write(std::string_view text) = 0;
+  // Reads one signed decimal integer from the console line input; 0 at end of input.
+  // A malformed or out-of-range number ends the program with exit code 2.
+  virtual std::int16_t ReadInt() = 0;
+  // True when a key is waiting on an interactive keyboard; never consumes it.
+  virtual bool KeyPressed() = 0;
+  // Heap blocks of a given size; a request that cannot be met ends the program (exit code 1).
+  virtual void* Take(std::size_t bytes) = 0;
+  virtual void Give(void* block, std::size_t bytes) = 0;
+  // Flushes output, restores the terminal and ends the program.
+  [[noreturn]] virtual void Exit(int code) = 0;
+};
+
+// The services in use: the real ones unless a test has installed others.
+Services& Get();
+// Puts replacement in use and returns the previous services; nullptr puts the real ones back.
+Services* Install(Services* replacement);
+
+// The name that error reports on stderr start with.
+void SetProgramName(std::string_view name);
+std::string_view ProgramName();
+
+inline void WriteText(std::string_view text) { Get().Write(text); }
+void WriteChar(char c);
+// Writes value in decimal, right-aligned with blanks in at least width columns.
+void WriteInt(std::int32_t value, int width);
+void WriteLn();
+inline std::int16_t ReadInt() { return Get().ReadInt(); }
+inline bool KeyPressed() { return Get().KeyPressed(); }
+inline void* Take(std::size_t bytes) { return Get().Take(bytes); }
+inline void Give(void* block, std::size_t bytes) { Get().Give(block, bytes); }
+[[noreturn]] inline void Exit(int code) {
+  Get().Exit(code);
+  std::abort();  // Exit never returns; this tells the compiler so
+}
+
+}  // namespace platform

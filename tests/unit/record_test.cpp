@@ -1,0 +1,149 @@
+#include "support/unit_fixture.hpp"
+
+namespace vln::testing {
+namespace {
+
+using RecordTest = UnitTest;
+using Words = std::vector<std::uint16_t>;
+
+TEST_F(RecordTest, NormalizeDropsLeadingZeroWordsOnly) {
+  struct Case {
+    Words words;
+    std::int16_t sign;
+    std::int16_t len;
+  } cases[] = {{{7, 0, 0}, 1, 1}, {{0, 0}, -1, 0}, {{}, 1, 0}, {{0, 5}, 1, 2}};
+  for (const Case& c : cases) {
+    Number x = MakeNumber(c.words, c.sign);
+    Normalize(*x);
+    EXPECT_EQ(x->Len, c.len);
+    EXPECT_EQ(x->Sign, c.sign);
+    EXPECT_EQ(x->Words[0], c.words.empty() ? kPoison : c.words[0]);
+  }
+}
+
+TEST_F(RecordTest, BitLengthCountsSignificantBitsAndNormalizes) {
+  struct Case {
+    Words words;
+    std::int16_t bits;
+  } cases[] = {{{1}, 1},       {{32768}, 16}, {{65535}, 16}, {{0, 1}, 17},
+               {{5, 0, 0}, 3}, {{}, 0},       {{0, 0}, 0}};
+  for (const Case& c : cases) {
+    Number x = MakeNumber(c.words);
+    EXPECT_EQ(BitLength(*x), c.bits);
+    EXPECT_TRUE(x->Len == 0 || x->Words[x->Len - 1] != 0);
+  }
+  Number big = FromMpz(mpz_class(1) << 15999);
+  EXPECT_EQ(BitLength(*big), 16000);
+}
+
+TEST_F(RecordTest, CopyKeepsLengthAndTargetWordsAbove) {
+  Number y = MakeNumber({1, 2, 0}, -1);
+  Number x = MakeNumber({9, 9, 9, 9, 9}, 1, 3);
+  Copy(*y, *x);
+  EXPECT_EQ(x->Len, 3);
+  EXPECT_EQ(x->Sign, -1);
+  EXPECT_EQ(WordsOf(*x), (Words{1, 2, 0}));
+  EXPECT_EQ(x->Words[3], 9);  // beyond the copied length, nothing changed
+
+  Number zero = MakeNumber({}, -1);
+  Copy(*zero, *x);
+  EXPECT_EQ(x->Len, 0);
+  EXPECT_EQ(x->Sign, -1);
+  EXPECT_EQ(x->Words[0], 1);
+
+  Copy(*y, *y);
+  EXPECT_EQ(WordsOf(*y), (Words{1, 2, 0}));
+}
+
+TEST_F(RecordTest, CopyIntoTooSmallTargetIsFatalAndChangesNothing) {
+  Number y = MakeNumber({1, 2, 3});
+  Number x = MakeNumber({4}, -1, 2);
+  EXPECT_FATAL(fake, Copy(*y, *x), "copy too big error");
+  EXPECT_EQ(x->Len, 1);
+  EXPECT_EQ(x->Sign, -1);
+  EXPECT_EQ(x->Words[0], 4);
+}
+
+TEST_F(RecordTest, SetWordsStoresWithoutNormalizing) {
+  Number x = MakeNumber({});
+  const std::uint16_t words[] = {1, 5, 0};
+  SetWords(3, 1, words, *x);
+  EXPECT_EQ(x->Len, 3);
+  EXPECT_EQ(ToMpz(*x), 327681);
+  Normalize(*x);
+  EXPECT_EQ(x->Len, 2);
+  const std::uint16_t billion[] = {51712, 15258};
+  SetWords(2, -1, billion, *x);
+  EXPECT_EQ(ToMpz(*x), -1000000000);
+  SetWords(0, 1, nullptr, *x);
+  EXPECT_EQ(x->Len, 0);
+}
+
+TEST_F(RecordTest, ClearZeroesTheGivenWords) {
+  Number x = MakeNumber({1, 2, 3, 4}, -1, 4);
+  Clear(4, *x);
+  EXPECT_EQ(x->Len, 0);
+  EXPECT_EQ(x->Sign, 1);
+  EXPECT_EQ(Words(x->Words, x->Words + 4), (Words{0, 0, 0, 0}));
+
+  for (std::int16_t n : {0, -5}) {
+    Number y = MakeNumber({1, 2}, -1, 4);
+    Clear(n, *y);
+    EXPECT_EQ(y->Len, 0);
+    EXPECT_EQ(y->Sign, 1);
+    EXPECT_EQ(y->Words[0], 1);
+  }
+
+  Number z = MakeNumber({7}, -1, 4);
+  EXPECT_FATAL(fake, Clear(5, *z), "Clear too big error");
+  EXPECT_EQ(z->Len, 1);
+  EXPECT_EQ(z->Words[0], 7);
+}
+
+TEST_F(RecordTest, AbsGEComparesMagnitudesAndNormalizes) {
+  struct Case {
+    Words a;
+    std::int16_t a_sign;
+    Words b;
+    std::int16_t b_sign;
+    bool expected;
+  } cases[] = {
+      {{}, 1, {}, -1, true},          {{0, 1}, 1, {65535}, 1, true}, {{5}, 1, {7}, -1, false},
+      {{32768}, 1, {255}, 1, true},   {{3, 0, 0}, 1, {2}, 1, true},  {{2}, 1, {3, 0, 0}, 1, false},
+      {{1, 2}, -1, {1, 2}, 1, true},  {{0, 0}, 1, {}, 1, true},      {{1, 3}, 1, {2, 3}, 1, false},
+  };
+  for (const Case& c : cases) {
+    Number a = MakeNumber(c.a, c.a_sign);
+    Number b = MakeNumber(c.b, c.b_sign);
+    EXPECT_EQ(AbsGE(*a, *b), c.expected);
+    EXPECT_TRUE(a->Len == 0 || a->Words[a->Len - 1] != 0);
+    EXPECT_TRUE(b->Len == 0 || b->Words[b->Len - 1] != 0);
+  }
+  Number x = MakeNumber({4, 0});
+  EXPECT_TRUE(AbsGE(*x, *x));
+  EXPECT_EQ(x->Len, 1);
+}
+
+TEST_F(RecordTest, SetIntMakesOneWord) {
+  struct Case {
+    std::int16_t n;
+    std::int16_t sign;
+    std::uint16_t word;
+  } cases[] = {{-32768, -1, 32768}, {0, 1, 0}, {-1, -1, 1}, {32767, 1, 32767}, {5, 1, 5}};
+  for (const Case& c : cases) {
+    Number x = MakeNumber({9, 9}, -1);
+    SetInt(c.n, *x);
+    EXPECT_EQ(x->Len, 1);
+    EXPECT_EQ(x->Sign, c.sign);
+    EXPECT_EQ(x->Words[0], c.word);
+  }
+}
+
+TEST(MaxOfTest, ComparesUnsigned) {
+  EXPECT_EQ(MaxOf(3, 5), 5);
+  EXPECT_EQ(MaxOf(5, 3), 5);
+  EXPECT_EQ(MaxOf(65535, 5), 65535);
+}
+
+}  // namespace
+}  // namespace vln::testing

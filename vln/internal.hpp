@@ -1,0 +1,26 @@
+// Private operations of the unit, shared between its source files and its tests.
+#pragma once
+
+#include <string_view>
+
+#include "vln/vln.hpp"
+
+namespace vln {
+
+// Writes a warning: the message and a line end. The operation then returns.
+void Warn(std::string_view message);
+
+// Magnitude of x := |x| + |y|, not normalized; "Add Abs too big error" if it does not fit.
+void AddAbs(Vln& x, Vln& y);
+// Words of x := |x| - |y|, a two's complement when negative; normalized.
+void SubAbs(Vln& x, Vln& y);
+// b := b + a over the longer of the two lengths; nb receives the sum's length. No capacity test.
+void AddWords(const std::uint16_t* a, std::uint16_t* b, std::int16_t na, std::int16_t& nb);
+
+namespace detail {
+// Runs the start-up again with the services now installed (tests only): a new Billion,
+// MaxWords 100 and no work numbers. The former blocks are forgotten, not released.
+void RestartUnit();
+}  // namespace detail
+
+}  // namespace vln

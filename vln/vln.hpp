@@ -1,0 +1,137 @@
+// vln: arbitrary-precision signed integers of 16-bit words.
+//
+// A number is a record `Vln` kept in one block of BlockBytes(capacity) bytes. Operations take
+// their operands first and the number that receives the result last: Add(y, x) is x := x + y.
+// Problems are reported on the console: a fatal error ends the program (exit code 1), a warning
+// writes its line and the operation returns. No operation allocates memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vln {
+
+// The largest capacity of a number, in words.
+inline constexpr int kMaxCapacity = 1000;
+
+// Value = Sign · (Words[0] + Words[1]·65536 + … + Words[Len-1]·65536^(Len-1)).
+// Only the first MaxLen words exist in the number's block; words from Len on hold whatever was
+// last stored there. Sign is +1 or -1, also for a zero.
+struct Vln {
+  std::int16_t Len;
+  std::int16_t MaxLen;
+  std::int16_t Sign;
+  std::uint16_t Words[kMaxCapacity];
+};
+static_assert(offsetof(Vln, Words) == 6, "the header of a number is three 16-bit fields");
+
+// Size in bytes of the block that holds a number of the given capacity.
+constexpr std::size_t BlockBytes(int capacity) { return 6 + 2 * static_cast<std::size_t>(capacity); }
+
+// ---- Record and elementary operations -------------------------------------------------------
+
+// The larger of a and b, compared as unsigned 16-bit values.
+std::uint16_t MaxOf(std::uint16_t a, std::uint16_t b);
+// Drops leading zero words; Sign and the words are untouched.
+void Normalize(Vln& x);
+// Number of significant bits of x (0 for zero); normalizes x.
+std::int16_t BitLength(Vln& x);
+// x := y, Len copied unchanged; "copy too big error" when y.Len > x.MaxLen. y may be x.
+void Copy(const Vln& y, Vln& x);
+// x := the n words (least significant first) with the given sign; no test, no normalization.
+void SetWords(std::int16_t n, std::int16_t sign, const std::uint16_t* words, Vln& x);
+// x := zero of Len 0 and Sign +1 with its first n words zeroed; "Clear too big error" if n > MaxLen.
+void Clear(std::int16_t n, Vln& x);
+// Makes the block x a number of the given capacity, loaded as SetWords does.
+void Init(std::int16_t n, std::int16_t capacity, std::int16_t sign, const std::uint16_t* words,
+          Vln& x);
+// |a| >= |b|; normalizes both.
+bool AbsGE(Vln& a, Vln& b);
+// x := n as one word (SetInt(0, x) gives a zero of Len 1).
+void SetInt(std::int16_t n, Vln& x);
+
+// ---- Unit state ----------------------------------------------------------------------------
+
+// The working size in words: the capacity of every work number. 100 after start-up.
+void SetMaxWords(std::int16_t n);
+std::int16_t GetMaxWords();
+// Creates the nine work numbers with capacity MaxWords; MaxWords must not change afterwards.
+void AllocWork();
+// Releases the work numbers and Billion; nothing of the unit may be used afterwards.
+void FreeWork();
+// Writes the message and a line end, then ends the program with exit code 1.
+[[noreturn]] void Fatal(std::string_view message);
+
+// The constant 10^9.
+const Vln& Billion();
+// The unit's scratch numbers. An operation must never be given one that it changes.
+Vln& Work(int i);  // i from 1 to 5
+Vln& DivWork();
+Vln& RemWork();
+Vln& ProdAcc();
+Vln& CarryAcc();
+
+// ---- Shifts and powers of two ----------------------------------------------------------------
+
+// x := x · 65536^count (count >= 0); warns and leaves x unchanged if it would not fit.
+void ShiftLeftWords(std::int16_t count, Vln& x);
+// x := x · 2^count; normalizes x when it shifts; "shl too big error" if bits leave a full number.
+void ShlBits(std::uint16_t count, Vln& x);
+// x := 2x without normalizing; "shl too big error" if the top bit leaves a full number.
+void Shl1(Vln& x);
+// |x| := |x| div 2; Len is kept.
+void Shr1(Vln& x);
+// x := 2^n, Sign +1; warns "Two Big in TwoNth" and leaves x unchanged if it would not fit.
+void TwoNth(std::uint16_t n, Vln& x);
+
+// ---- Addition and subtraction ----------------------------------------------------------------
+
+// x := x + y. y keeps its value, but may come back normalized, with its words above Len zeroed
+// up to the longer length.
+void Add(Vln& y, Vln& x);
+// x := x - y, with the same effects on y as Add.
+void Sub(Vln& y, Vln& x);
+// x := x - n (uses Work(4)).
+void SubInt(std::int16_t n, Vln& x);
+// The first count words of x := their two's complement; Len and Sign untouched.
+void Complement(std::int16_t count, Vln& x);
+
+// ---- Multiplication and powers ---------------------------------------------------------------
+
+// x := x · y, normalized; warns and leaves x unchanged if x.Len + y.Len > x.MaxLen.
+// Uses ProdAcc and CarryAcc. y may be x.
+void Multiply(const Vln& y, Vln& x);
+// x := x · n (uses Work(4)).
+void MulInt(std::int16_t n, Vln& x);
+// x := x^n for n >= 2, x unchanged otherwise; one warning per refused multiplication.
+void Power(std::int16_t n, Vln& x);
+
+// ---- Division --------------------------------------------------------------------------------
+
+// The smallest f (-15..16) with top(b)·2^f >= top(a); both tops must be nonzero.
+std::int16_t AlignShift(const Vln& a, const Vln& b);
+// x := |x| div |d|, r := |x| mod |d|, both normalized, signs as the unit's rules give.
+// "divide by zero error" for a zero d. Uses DivWork and Work(5).
+void Divide(const Vln& d, Vln& r, Vln& x);
+
+// ---- Decimal output --------------------------------------------------------------------------
+
+// Writes |x| in groups of nine decimal digits: mode 0 most significant first, four groups a line;
+// mode 1 least significant first; mode 2 progress marks and the top groups. No final line end.
+void WriteVln(std::int16_t mode, const Vln& x);
+
+// ---- Roots -----------------------------------------------------------------------------------
+
+// x := the integer n-th root of x, writing one "." per Newton pass. Warns "Illegal Root
+// parameter" for n < 2 and for a negative x with an even n.
+void Root(std::int16_t n, Vln& x);
+
+namespace detail {
+// The unit's start-up: makes Billion, writes "Unit Init Now!", sets MaxWords to 100.
+bool StartUnit();
+// Runs once in every program that includes this header, before main.
+inline const bool kUnitStarted = StartUnit();
+}  // namespace detail
+
+}  // namespace vln
