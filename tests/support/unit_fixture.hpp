@@ -38,7 +38,8 @@ inline std::vector<std::uint16_t> WordsOf(const Vln& x) {
 // The signed value of x (words above Len are not part of it).
 inline mpz_class ToMpz(const Vln& x) {
   mpz_class value;
-  if (x.Len > 0) mpz_import(value.get_mpz_t(), static_cast<std::size_t>(x.Len), -1, 2, 0, 0, x.Words);
+  if (x.Len > 0)
+    mpz_import(value.get_mpz_t(), static_cast<std::size_t>(x.Len), -1, 2, 0, 0, x.Words);
   return x.Sign < 0 ? mpz_class(-value) : value;
 }
 
@@ -70,20 +71,20 @@ class UnitTest : public ::testing::Test {
 }  // namespace vln::testing
 
 // Runs statement, which must end the program with the given exit code.
-#define EXPECT_PROGRAM_END(statement, exit_code)                              \
-  do {                                                                        \
-    try {                                                                     \
-      statement;                                                              \
-      ADD_FAILURE() << "expected the program to end: " #statement;            \
-    } catch (const ::platform::ExitRequest& request) {                        \
-      EXPECT_EQ(request.code, exit_code) << #statement;                       \
-    }                                                                         \
+#define EXPECT_PROGRAM_END(statement, exit_code)                   \
+  do {                                                             \
+    try {                                                          \
+      statement;                                                   \
+      ADD_FAILURE() << "expected the program to end: " #statement; \
+    } catch (const ::platform::ExitRequest& request) {             \
+      EXPECT_EQ(request.code, exit_code) << #statement;            \
+    }                                                              \
   } while (0)
 
 // Runs statement, which must end the program through Fatal with exactly this message line.
-#define EXPECT_FATAL(fake, statement, message)                  \
-  do {                                                          \
-    (fake).output.clear();                                      \
-    EXPECT_PROGRAM_END(statement, ::platform::kExitFailure);    \
-    EXPECT_EQ((fake).output, std::string(message) + "\n");      \
+#define EXPECT_FATAL(fake, statement, message)               \
+  do {                                                       \
+    (fake).output.clear();                                   \
+    EXPECT_PROGRAM_END(statement, ::platform::kExitFailure); \
+    EXPECT_EQ((fake).output, std::string(message) + "\n");   \
   } while (0)

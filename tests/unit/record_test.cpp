@@ -108,9 +108,9 @@ TEST_F(RecordTest, AbsGEComparesMagnitudesAndNormalizes) {
     std::int16_t b_sign;
     bool expected;
   } cases[] = {
-      {{}, 1, {}, -1, true},          {{0, 1}, 1, {65535}, 1, true}, {{5}, 1, {7}, -1, false},
-      {{32768}, 1, {255}, 1, true},   {{3, 0, 0}, 1, {2}, 1, true},  {{2}, 1, {3, 0, 0}, 1, false},
-      {{1, 2}, -1, {1, 2}, 1, true},  {{0, 0}, 1, {}, 1, true},      {{1, 3}, 1, {2, 3}, 1, false},
+      {{}, 1, {}, -1, true},         {{0, 1}, 1, {65535}, 1, true}, {{5}, 1, {7}, -1, false},
+      {{32768}, 1, {255}, 1, true},  {{3, 0, 0}, 1, {2}, 1, true},  {{2}, 1, {3, 0, 0}, 1, false},
+      {{1, 2}, -1, {1, 2}, 1, true}, {{0, 0}, 1, {}, 1, true},      {{1, 3}, 1, {2, 3}, 1, false},
   };
   for (const Case& c : cases) {
     Number a = MakeNumber(c.a, c.a_sign);

@@ -24,7 +24,7 @@ TEST(StateTest, WorkNumbersLiveFromAllocWorkToFreeWork) {
   EXPECT_EQ(GetMaxWords(), 40);
   AllocWork();
   EXPECT_EQ(fake.taken, (std::vector<std::size_t>{10, 86, 86, 86, 86, 86, 86, 86, 86, 86}));
-  Vln* all[] = {&Work(1),   &Work(2),  &Work(3),  &Work(4),     &Work(5),
+  Vln* all[] = {&Work(1),   &Work(2),   &Work(3),   &Work(4),   &Work(5),
                 &RemWork(), &DivWork(), &ProdAcc(), &CarryAcc()};
   for (Vln* number : all) {
     EXPECT_EQ(number->Len, 0);
