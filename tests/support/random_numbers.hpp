@@ -6,6 +6,7 @@
 
 #include <gmpxx.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -29,9 +30,7 @@ inline std::mt19937_64 DifferentialRandom() {
 inline int RandomLength(std::mt19937_64& random, int max_words) {
   switch (random() % 4) {
     case 0:
-      return static_cast<int>(random() % 9 > static_cast<unsigned>(max_words)
-                                  ? max_words
-                                  : random() % 9 % (max_words + 1));
+      return std::min(static_cast<int>(random() % 9), max_words);
     case 1:
       return static_cast<int>(random() % (max_words + 1));
     case 2:
