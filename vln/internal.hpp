@@ -19,7 +19,8 @@ void AddWords(const std::uint16_t* a, std::uint16_t* b, std::int16_t na, std::in
 
 namespace detail {
 // Runs the start-up again with the services now installed (tests only): a new Billion,
-// MaxWords 100 and no work numbers. The former blocks are forgotten, not released.
+// MaxWords 100 and no work numbers. The start-up's own Billion goes back to the real heap;
+// blocks taken from earlier test services are left to them.
 void RestartUnit();
 }  // namespace detail
 

@@ -16,6 +16,9 @@ enum { kRemWork = 5, kDivWork, kProdAcc, kCarryAcc };
 
 constexpr std::size_t kBillionBytes = BlockBytes(2);
 
+// The services whose heap gave the start-up its Billion (the real ones: they live for good).
+platform::Services* startup_heap = nullptr;
+
 }  // namespace
 
 void Warn(std::string_view message) {
@@ -58,6 +61,10 @@ Vln& CarryAcc() { return *work[kCarryAcc]; }
 namespace detail {
 
 void RestartUnit() {
+  if (startup_heap != nullptr && billion != nullptr) {
+    startup_heap->Give(billion, kBillionBytes);
+    startup_heap = nullptr;
+  }
   billion = static_cast<Vln*>(platform::Take(kBillionBytes));
   platform::WriteText("Unit Init Now!");
   platform::WriteLn();
@@ -71,7 +78,7 @@ void RestartUnit() {
 }
 
 bool StartUnit() {
-  static const bool started = (RestartUnit(), true);
+  static const bool started = (RestartUnit(), startup_heap = &platform::Get(), true);
   return started;
 }
 
