@@ -1,15 +1,191 @@
 // Signed addition and subtraction on sign and magnitude.
+//
+// The target is always the minuend. When its magnitude is the smaller, the word-by-word
+// difference is the two's complement of the true one; Complement turns it back and the target's
+// sign flips. Nothing is swapped or copied aside.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 #include "vln/internal.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
+namespace {
 
-void AddAbs(Vln&, Vln&) { Fatal("not implemented"); }
-void SubAbs(Vln&, Vln&) { Fatal("not implemented"); }
-void AddWords(const std::uint16_t*, std::uint16_t*, std::int16_t, std::int16_t&) { Fatal("not implemented"); }
-void Add(Vln&, Vln&) { Fatal("not implemented"); }
-void Sub(Vln&, Vln&) { Fatal("not implemented"); }
-void SubInt(std::int16_t, Vln&) { Fatal("not implemented"); }
-void Complement(std::int16_t, Vln&) { Fatal("not implemented"); }
+using Word = std::uint16_t;
+
+// On a little-endian machine four consecutive words read as one 64-bit integer, least
+// significant word lowest, so the loops below add and subtract 64 bits per step.
+constexpr bool kChunks = std::endian::native == std::endian::little;
+
+std::uint64_t Load4(const Word* w) {
+  std::uint64_t v;
+  std::memcpy(&v, w, sizeof v);
+  return v;
+}
+void Store4(Word* w, std::uint64_t v) {
+  std::memcpy(w, &v, sizeof v);
+}
+
+// out[0..n) := a[0..n) + b[0..n) + carry; returns the carry out. out may be a or b.
+unsigned AddN(const Word* a, const Word* b, Word* out, int n, unsigned carry = 0) {
+  int i = 0;
+  if constexpr (kChunks) {
+    for (; i + 4 <= n; i += 4) {
+      const std::uint64_t u = Load4(a + i);
+      std::uint64_t s = u + Load4(b + i);
+      const unsigned c = s < u;
+      s += carry;
+      carry = c | (s < carry);
+      Store4(out + i, s);
+    }
+  }
+  for (; i < n; ++i) {
+    const unsigned s = a[i] + b[i] + carry;
+    out[i] = static_cast<Word>(s);
+    carry = s >> 16;
+  }
+  return carry;
+}
+
+// out[0..n) := a[0..n) - b[0..n) - borrow; returns the borrow out. out may be a or b.
+unsigned SubN(const Word* a, const Word* b, Word* out, int n, unsigned borrow = 0) {
+  int i = 0;
+  if constexpr (kChunks) {
+    for (; i + 4 <= n; i += 4) {
+      const std::uint64_t u = Load4(a + i);
+      const std::uint64_t v = Load4(b + i);
+      const std::uint64_t d = u - v;
+      const unsigned c = (u < v) | (d < borrow);  // at most one of the two can be true
+      Store4(out + i, d - borrow);
+      borrow = c;
+    }
+  }
+  for (; i < n; ++i) {
+    const unsigned d = a[i] - b[i] - borrow;
+    out[i] = static_cast<Word>(d);
+    borrow = (d >> 16) & 1;
+  }
+  return borrow;
+}
+
+// w[0..n) := w[0..n) + carry; returns the carry out of the top word.
+unsigned AddCarry(Word* w, int n, unsigned carry) {
+  for (int i = 0; carry && i < n; ++i) carry = ++w[i] == 0;
+  return carry;
+}
+
+// w[0..n) := w[0..n) - borrow; returns the borrow out of the top word.
+unsigned SubBorrow(Word* w, int n, unsigned borrow) {
+  for (int i = 0; borrow && i < n; ++i) borrow = w[i]-- == 0;
+  return borrow;
+}
+
+// Zeroes x's stored words from its Len up to length, no further than its capacity: words above
+// Len count as zero in the sum, and the callers of Add and Sub rely on finding them so.
+void ZeroAbove(Vln& x, int length) {
+  const int end = std::min<int>(length, x.MaxLen);
+  if (end > x.Len) std::fill(x.Words + x.Len, x.Words + end, 0);
+}
+
+// Magnitude of x := |x| - |y| when |x| >= |y|; otherwise the sign of x flips and its magnitude
+// becomes |y| - |x|, found as the two's complement of the word-by-word difference.
+void SubtractMagnitude(Vln& y, Vln& x) {
+  if (AbsGE(x, y)) {
+    SubAbs(x, y);
+    Normalize(x);
+    return;
+  }
+  SubAbs(x, y);
+  Complement(y.Len, x);
+  x.Len = y.Len;
+  x.Sign = static_cast<std::int16_t>(-x.Sign);
+  Normalize(x);
+}
+
+}  // namespace
+
+void AddAbs(Vln& x, Vln& y) {
+  const int m = MaxOf(y.Len, x.Len);
+  if (m > x.MaxLen) Fatal("Add Abs too big error");
+  ZeroAbove(y, m);
+  ZeroAbove(x, m);
+  unsigned carry = 0;
+  if (y.Len > 0) {
+    carry = AddN(x.Words, y.Words, x.Words, y.Len);
+    carry = AddCarry(x.Words + y.Len, m - y.Len, carry);
+  }
+  x.Len = static_cast<std::int16_t>(m);
+  if (carry) {
+    if (m == x.MaxLen) Fatal("Add Abs too big error");
+    x.Words[m] = 1;
+    x.Len = static_cast<std::int16_t>(m + 1);
+  }
+}
+
+void SubAbs(Vln& x, Vln& y) {
+  const int m = MaxOf(y.Len, x.Len);
+  if (m > x.MaxLen) Fatal("Sub Abs too big error");
+  ZeroAbove(y, m);
+  ZeroAbove(x, m);
+  if (y.Len > 0) {
+    const unsigned borrow = SubN(x.Words, y.Words, x.Words, y.Len);
+    SubBorrow(x.Words + y.Len, m - y.Len, borrow);  // a final borrow is dropped
+  }
+  x.Len = static_cast<std::int16_t>(m);
+  Normalize(x);
+}
+
+void AddWords(const std::uint16_t* a, std::uint16_t* b, std::int16_t na, std::int16_t& nb) {
+  const int m = MaxOf(na, nb);
+  if (m > nb) std::fill(b + nb, b + m, 0);
+  unsigned carry = 0;
+  if (na > 0) {
+    carry = AddN(b, a, b, na);
+    carry = AddCarry(b + na, m - na, carry);
+  }
+  nb = static_cast<std::int16_t>(m);
+  if (carry) {
+    b[m] = 1;
+    nb = static_cast<std::int16_t>(m + 1);
+  }
+}
+
+// With equal signs the magnitudes are added and the sum is left un-normalized; otherwise they
+// are subtracted and the result normalized. A zero result keeps x's sign.
+void Add(Vln& y, Vln& x) {
+  if (x.Sign + y.Sign != 0) {
+    AddAbs(x, y);
+  } else {
+    SubtractMagnitude(y, x);
+  }
+}
+
+// As Add, with the test on the signs reversed.
+void Sub(Vln& y, Vln& x) {
+  if (x.Sign + y.Sign == 0) {
+    AddAbs(x, y);
+  } else {
+    SubtractMagnitude(y, x);
+  }
+}
+
+void SubInt(std::int16_t n, Vln& x) {
+  Vln& subtrahend = Work(4);
+  SetInt(n, subtrahend);
+  Sub(subtrahend, x);
+}
+
+// Zero words stay zero up to the first nonzero word w, which becomes 65536 - w; every later word
+// has all its bits inverted. A count above the capacity is cut to the capacity.
+void Complement(std::int16_t count, Vln& x) {
+  const int n = std::min<int>(count, x.MaxLen);
+  int i = 0;
+  while (i < n && x.Words[i] == 0) ++i;
+  if (i >= n) return;
+  x.Words[i] = static_cast<Word>(-x.Words[i]);
+  for (++i; i < n; ++i) x.Words[i] = static_cast<Word>(~x.Words[i]);
+}
 
 }  // namespace vln

@@ -1,0 +1,214 @@
+#include "support/unit_fixture.hpp"
+
+namespace vln::testing {
+namespace {
+
+using AddSubTest = UnitTest;
+using Words = std::vector<std::uint16_t>;
+
+// x := x + y or x := x - y, and the number x must be afterwards.
+struct SignedCase {
+  const char* name;
+  bool subtract;
+  Words x;
+  std::int16_t x_sign;
+  Words y;
+  std::int16_t y_sign;
+  Words expected;
+  std::int16_t len;
+  std::int16_t sign;
+};
+
+TEST_F(AddSubTest, AddAndSubGiveValueSignAndLen) {
+  const SignedCase cases[] = {
+      {"carry into a new word", false, {65535}, 1, {1}, 1, {0, 1}, 2, 1},
+      {"equal signs leave the sum un-normalized", false, {5, 0}, 1, {1}, 1, {6, 0}, 2, 1},
+      {"shorter operand's top zeros count", false, {5}, -1, {1, 0, 0}, -1, {6, 0, 0}, 3, -1},
+      {"carry ripples through the longer", false, {1}, 1, {65535, 65535}, 1, {0, 0, 1}, 3, 1},
+      {"sign flips when |x| < |y|", false, {5}, 1, {0, 2}, -1, {65531, 1}, 2, -1},
+      {"zero target takes y's sign", false, {}, -1, {7}, 1, {7}, 1, 1},
+      // The complement left by the word difference is [2, 0]: its zero top word is not lost.
+      {"complement with a zero top word", true, {1}, 1, {65535, 65535}, 1, {65534, 65535}, 2, -1},
+      {"x - y < 0, y un-normalized", true, {3}, -1, {1, 0, 1, 0}, -1, {65534, 65535}, 2, 1},
+      {"zero keeps the target's sign", false, {5}, -1, {5}, 1, {}, 0, -1},
+      {"zero keeps the target's sign, +", false, {5}, 1, {5}, -1, {}, 0, 1},
+      {"difference shrinks to one word", false, {1, 0, 1}, 1, {2, 0, 1}, -1, {1}, 1, -1},
+      {"borrow across words", false, {0, 0, 1}, -1, {1}, 1, {65535, 65535}, 2, -1},
+      {"signs differ: Sub adds magnitudes", true, {65535, 0}, 1, {1}, -1, {0, 1}, 2, 1},
+      {"y a zero of Len 0", true, {4, 0, 9}, -1, {}, 1, {4, 0, 9}, 3, -1},
+      {"equal signs, y a zero of Len 0", false, {4, 0, 0}, 1, {}, 1, {4, 0, 0}, 3, 1},
+      {"subtract one-word zero", true, {4, 0}, 1, {0}, 1, {4}, 1, 1},
+  };
+  for (const SignedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Number x = MakeNumber(c.x, c.x_sign, 8);
+    Number y = MakeNumber(c.y, c.y_sign, 8);
+    const mpz_class y_value = ToMpz(*y);
+    if (c.subtract) {
+      Sub(*y, *x);
+    } else {
+      Add(*y, *x);
+    }
+    EXPECT_EQ(WordsOf(*x), c.expected);
+    EXPECT_EQ(x->Len, c.len);
+    EXPECT_EQ(x->Sign, c.sign);
+    EXPECT_EQ(ToMpz(*y), y_value);
+    EXPECT_EQ(y->Sign, c.y_sign);
+  }
+  EXPECT_EQ(fake.output, "");
+}
+
+TEST_F(AddSubTest, OperandMayBeTheTarget) {
+  Number x = MakeNumber({0x8000, 3}, -1);
+  Add(*x, *x);
+  EXPECT_EQ(WordsOf(*x), (Words{0, 7}));
+  EXPECT_EQ(x->Sign, -1);
+  Add(*x, *x);
+  Add(*x, *x);
+  EXPECT_EQ(WordsOf(*x), (Words{0, 28}));
+
+  Number full = MakeNumber({1, 0x8000}, 1, 2);
+  EXPECT_FATAL(fake, Add(*full, *full), "Add Abs too big error");
+
+  for (std::int16_t sign : {1, -1}) {
+    Number z = MakeNumber({3, 4, 0}, sign);
+    Sub(*z, *z);
+    EXPECT_EQ(z->Len, 0);
+    EXPECT_EQ(z->Sign, sign);
+  }
+}
+
+// Add and Sub zero y's stored words above its Len up to the longer length, and leave y
+// normalized when they subtract magnitudes.
+TEST_F(AddSubTest, OtherOperandIsZeroedAboveItsLen) {
+  Number y = MakeNumber({}, 1, 4);
+  Number x = MakeNumber({1, 2, 3}, 1);
+  Add(*y, *x);
+  EXPECT_EQ(WordsOf(*x), (Words{1, 2, 3}));
+  EXPECT_EQ(y->Len, 0);
+  EXPECT_EQ((Words{y->Words[0], y->Words[1], y->Words[2], y->Words[3]}), (Words{0, 0, 0, kPoison}));
+
+  // Never beyond y's capacity.
+  Number small = MakeNumber({7}, -1, 2);
+  Number longer = MakeNumber({1, 2, 3, 4}, -1);
+  Sub(*small, *longer);
+  EXPECT_EQ(WordsOf(*longer), (Words{65530, 1, 3, 4}));
+  EXPECT_EQ(small->Words[1], 0);
+  EXPECT_EQ(small->Words[2], kPoison);
+
+  Number five = MakeNumber({5, 0}, 1);
+  Number nine = MakeNumber({9}, 1);
+  Sub(*five, *nine);
+  EXPECT_EQ(WordsOf(*nine), (Words{4}));
+  EXPECT_EQ(five->Len, 1);
+  EXPECT_EQ(five->Words[1], 0);
+  EXPECT_EQ(five->Words[2], kPoison);
+}
+
+TEST_F(AddSubTest, SumBeyondTheCapacityIsFatal) {
+  struct Case {
+    const char* name;
+    bool subtract;
+    Words x;
+    std::int16_t x_sign;
+    Words y;
+    std::int16_t y_sign;
+    const char* message;
+  } cases[] = {
+      {"final carry out of a full target",
+       false,
+       {65535, 65535},
+       1,
+       {1},
+       1,
+       "Add Abs too big error"},
+      {"Sub with differing signs", true, {65535, 65535}, 1, {1}, -1, "Add Abs too big error"},
+      {"y longer than x's capacity", false, {1}, -1, {0, 0, 1}, -1, "Add Abs too big error"},
+      {"|x| < |y|, y longer than x's capacity",
+       true,
+       {1},
+       1,
+       {0, 0, 1},
+       1,
+       "Sub Abs too big error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Number x = MakeNumber(c.x, c.x_sign, 2);
+    Number y = MakeNumber(c.y, c.y_sign);
+    EXPECT_FATAL(fake, c.subtract ? Sub(*y, *x) : Add(*y, *x), c.message);
+    EXPECT_EQ(x->Words[2], kPoison);
+  }
+  // A longer y of value below x's capacity is normalized first and fits.
+  Number x = MakeNumber({1}, 1, 2);
+  Number y = MakeNumber({5, 0, 0}, 1);
+  Sub(*y, *x);
+  EXPECT_EQ(WordsOf(*x), (Words{4}));
+  EXPECT_EQ(x->Sign, -1);
+}
+
+TEST_F(AddSubTest, SubIntSubtractsASmallInteger) {
+  struct Case {
+    Words x;
+    std::int16_t x_sign;
+    std::int16_t n;
+    Words expected;
+    std::int16_t sign;
+  } cases[] = {
+      {{}, 1, 1, {1}, -1},        {{}, -1, 0, {0}, -1},          {{7, 0}, 1, 0, {7}, 1},
+      {{0, 1}, 1, 1, {65535}, 1}, {{5}, -1, -32768, {32763}, 1}, {{65535}, 1, -1, {0, 1}, 1},
+      {{3}, 1, 3, {}, 1},
+  };
+  for (const Case& c : cases) {
+    Number x = MakeNumber(c.x, c.x_sign);
+    SubInt(c.n, *x);
+    EXPECT_EQ(WordsOf(*x), c.expected) << c.n;
+    EXPECT_EQ(x->Sign, c.sign) << c.n;
+  }
+}
+
+TEST_F(AddSubTest, ComplementNegatesTheLowWords) {
+  struct Case {
+    Words words;
+    std::int16_t count;
+    Words expected;
+  } cases[] = {
+      {{5, 0, 0}, 3, {65531, 65535, 65535}}, {{0, 1}, 2, {0, 65535}}, {{0, 0}, 2, {0, 0}},
+      {{1, 2, 3}, 2, {65535, 65533, 3}},     {{1, 2}, 0, {1, 2}},     {{1, 2}, -1, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    Number x = MakeNumber(c.words, -1, 3);
+    Complement(c.count, *x);
+    EXPECT_EQ(WordsOf(*x), c.expected) << c.count;
+    EXPECT_EQ(x->Sign, -1);
+  }
+  // Words above Len are processed too, and Len stays.
+  Number x = MakeNumber({0, 1, 2}, 1, 3);
+  x->Len = 1;
+  Complement(3, *x);
+  EXPECT_EQ(x->Len, 1);
+  EXPECT_EQ((Words{x->Words[0], x->Words[1], x->Words[2]}), (Words{0, 65535, 65533}));
+}
+
+TEST_F(AddSubTest, AddWordsAddsArraysAndStoresTheLength) {
+  struct Case {
+    Words a;
+    Words b;
+    Words expected;
+  } cases[] = {
+      {{1, 0}, {65535, 65535}, {0, 0, 1}},        {{}, {4, 5}, {4, 5}},  {{1, 2, 3}, {}, {1, 2, 3}},
+      {{65535, 65535, 65535}, {1}, {0, 0, 0, 1}}, {{0, 0}, {3}, {3, 0}},
+  };
+  for (const Case& c : cases) {
+    Words b = c.b;
+    b.resize(8, kPoison);
+    std::int16_t nb = static_cast<std::int16_t>(c.b.size());
+    AddWords(c.a.data(), b.data(), static_cast<std::int16_t>(c.a.size()), nb);
+    ASSERT_EQ(nb, static_cast<std::int16_t>(c.expected.size()));
+    EXPECT_EQ(Words(b.begin(), b.begin() + nb), c.expected);
+    EXPECT_EQ(b[static_cast<std::size_t>(nb)], kPoison);
+  }
+}
+
+}  // namespace
+}  // namespace vln::testing
