@@ -1,10 +1,73 @@
 // Long division with remainder.
+//
+// The magnitudes are divided limb by limb (four words to a limb): by short division when the
+// divisor has one limb, by Knuth's long division otherwise. The quotient is built in Work(5)
+// and the divisor's magnitude is kept in DivWork, as the unit's other operations expect.
 #include "vln/internal.hpp"
+#include "vln/nat.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
 
-std::int16_t AlignShift(const Vln&, const Vln&) { Fatal("not implemented"); }
-void Divide(const Vln&, Vln&, Vln&) { Fatal("not implemented"); }
+std::int16_t AlignShift(const Vln& a, const Vln& b) {
+  if (a.Len <= 0 || b.Len <= 0) return 0;  // no top words: outside the contract
+  const std::uint32_t top = a.Words[a.Len - 1];
+  std::uint32_t shifted = b.Words[b.Len - 1];
+  if (top == 0 || shifted == 0) return 0;
+  int f = 0;
+  while (top > shifted) {
+    shifted *= 2;
+    ++f;
+  }
+  while (top <= shifted) {
+    shifted /= 2;
+    --f;
+  }
+  return static_cast<std::int16_t>(f + 1);
+}
+
+void Divide(const Vln& d, Vln& r, Vln& x) {
+  Vln& divisor = DivWork();
+  Vln& quotient = Work(5);
+  Copy(d, divisor);
+  const std::int16_t sign = static_cast<std::int16_t>(x.Sign * d.Sign);
+  x.Sign = 1;
+  divisor.Sign = 1;
+  const std::int16_t length = x.Len;
+  Clear(length, quotient);
+  Clear(length, r);
+
+  // |x| < |d|, a zero dividend included: the quotient is 0 and the remainder |x|, both +1.
+  if (!AbsGE(x, divisor)) {
+    Copy(x, r);
+    x.Len = 0;
+    return;
+  }
+  if (divisor.Len == 0) Fatal("divide by zero error");
+
+  nat::Limb u[nat::kMaxLimbs];
+  nat::Limb v[nat::kMaxLimbs];
+  nat::Limb q[nat::kMaxLimbs];
+  nat::Limb rem[nat::kMaxLimbs];
+  const int nu = nat::Pack(x.Words, x.Len, u);
+  const int nv = nat::Pack(divisor.Words, divisor.Len, v);  // top limb nonzero
+  if (nv == 1) {
+    rem[0] = nat::DivRem1(q, u, nu, v[0]);
+  } else {
+    nat::DivRem(q, rem, u, nu, v, nv);
+  }
+
+  // The quotient has at most x.Len - d.Len + 1 words, the remainder at most d.Len.
+  const int quotient_words = x.Len - divisor.Len + 1;
+  nat::Unpack(q, quotient_words, quotient.Words);
+  quotient.Len = static_cast<std::int16_t>(quotient_words);
+  quotient.Sign = sign;
+  Normalize(quotient);
+  nat::Unpack(rem, divisor.Len, r.Words);
+  r.Len = divisor.Len;
+  r.Sign = sign;
+  Normalize(r);
+  Copy(quotient, x);
+}
 
 }  // namespace vln

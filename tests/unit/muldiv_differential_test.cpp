@@ -1,0 +1,179 @@
+// Multiply, MulInt, Power and Divide against GMP on random operands of up to 1000 words.
+#include <string>
+
+#include "support/random_numbers.hpp"
+
+namespace vln::testing {
+namespace {
+
+using MulDivDifferential = UnitTest;
+
+// Words of the normalized magnitude of value.
+int WordLength(const mpz_class& value) {
+  return value == 0 ? 0 : static_cast<int>((mpz_sizeinbase(value.get_mpz_t(), 2) + 15) / 16);
+}
+
+std::string Describe(const Vln& x) {
+  std::string text = "Len " + std::to_string(x.Len) + " Sign " + std::to_string(x.Sign);
+  return x.Len <= 8 ? text + " value " + ToMpz(x).get_str(16) : text;
+}
+
+// x holds exactly value, normalized, with the given sign (which a zero carries too).
+void ExpectNumber(const Vln& x, const mpz_class& value, std::int16_t sign,
+                  const std::string& what) {
+  EXPECT_EQ(ToMpz(x), value) << what << ": " << Describe(x);
+  EXPECT_EQ(x.Len, WordLength(value)) << what << ": " << Describe(x);
+  EXPECT_EQ(x.Sign, sign) << what << ": " << Describe(x);
+}
+
+void ExpectUnchanged(const Vln& x, const Vln& before, const std::string& what) {
+  EXPECT_EQ(x.Len, before.Len) << what;
+  EXPECT_EQ(x.Sign, before.Sign) << what;
+  EXPECT_EQ(WordsOf(x), WordsOf(before)) << what;
+}
+
+std::string Warnings(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "multiply result - too big error\n";
+  return text;
+}
+
+TEST_F(MulDivDifferential, MultiplyMatchesGmp) {
+  auto random = DifferentialRandom();
+  const long cases = DifferentialCases();
+  for (long c = 0; c < cases; ++c) {
+    Number x = RandomNumber(random, {.allow_leading_zeros = true});
+    // Mostly products that fit, now and then one that the length test refuses.
+    const int room = random() % 8 == 0 ? kMaxCapacity : kMaxCapacity - x->Len;
+    Number y = RandomNumber(random, {.max_words = room, .allow_leading_zeros = true});
+    const bool square = random() % 16 == 0;
+    const Vln& multiplier = square ? *x : *y;
+    const Number x_before = MakeNumber(WordsOf(*x), x->Sign);
+    const Number y_before = MakeNumber(WordsOf(multiplier), multiplier.Sign);
+    const std::string what = "case " + std::to_string(c) + ": " + std::to_string(x->Len) +
+                             " words times " + std::to_string(multiplier.Len);
+
+    fake.output.clear();
+    Multiply(multiplier, *x);
+    if (x_before->Len + y_before->Len > kMaxCapacity) {
+      EXPECT_EQ(fake.output, Warnings(1)) << what;
+      ExpectUnchanged(*x, *x_before, what);
+    } else {
+      EXPECT_EQ(fake.output, "") << what;
+      ExpectNumber(*x, ToMpz(*x_before) * ToMpz(*y_before),
+                   static_cast<std::int16_t>(x_before->Sign * y_before->Sign), what);
+    }
+    if (!square) ExpectUnchanged(*y, *y_before, what + " (multiplier)");
+  }
+}
+
+TEST_F(MulDivDifferential, MulIntMatchesGmp) {
+  auto random = DifferentialRandom();
+  const long cases = DifferentialCases();
+  for (long c = 0; c < cases; ++c) {
+    Number x = RandomNumber(random, {.allow_leading_zeros = true});
+    const auto n = static_cast<std::int16_t>(random());
+    const Number before = MakeNumber(WordsOf(*x), x->Sign);
+    const std::string what =
+        "case " + std::to_string(c) + ": " + Describe(*before) + " times " + std::to_string(n);
+    fake.output.clear();
+    MulInt(n, *x);
+    if (before->Len + 1 > kMaxCapacity) {
+      EXPECT_EQ(fake.output, Warnings(1)) << what;
+      ExpectUnchanged(*x, *before, what);
+    } else {
+      EXPECT_EQ(fake.output, "") << what;
+      ExpectNumber(*x, ToMpz(*before) * n,
+                   static_cast<std::int16_t>(before->Sign * (n < 0 ? -1 : 1)), what);
+    }
+  }
+}
+
+// The powers that fit by the length test are made, every other multiplication warns.
+TEST_F(MulDivDifferential, PowerMatchesGmp) {
+  auto random = DifferentialRandom();
+  const long cases = DifferentialCases() / 4;
+  for (long c = 0; c < cases; ++c) {
+    Number x =
+        RandomNumber(random, {.max_words = RandomLength(random, 60), .allow_leading_zeros = true});
+    const auto n = static_cast<std::int16_t>(random() % 4 == 0 ? random() % 65536 : random() % 40);
+    const Number before = MakeNumber(WordsOf(*x), x->Sign);
+    const std::string what =
+        "case " + std::to_string(c) + ": " + Describe(*before) + " to " + std::to_string(n);
+    if (n > 2000) continue;  // a long run of warnings tells nothing new
+
+    mpz_class value = ToMpz(*before);
+    int len = before->Len;
+    int refused = 0;
+    std::int16_t sign = before->Sign;
+    for (int i = 1; i < n; ++i) {
+      if (len + before->Len > kMaxCapacity) {
+        ++refused;
+      } else {
+        value *= ToMpz(*before);
+        len = WordLength(value);
+        sign = static_cast<std::int16_t>(sign * before->Sign);
+      }
+    }
+    fake.output.clear();
+    Power(n, *x);
+    EXPECT_EQ(fake.output, Warnings(refused)) << what;
+    if (n < 2 || refused == n - 1) {
+      ExpectUnchanged(*x, *before, what);
+    } else {
+      ExpectNumber(*x, value, sign, what);
+    }
+  }
+}
+
+// A divisor and a dividend of related lengths: equal tops, one limb, one word, far shorter.
+void RandomDivision(std::mt19937_64& random, Number& d, Number& x) {
+  x = RandomNumber(random, {.allow_leading_zeros = true});
+  const int max_divisor = random() % 4 == 0 ? kMaxCapacity : std::max<int>(x->Len, 1);
+  do {
+    d = RandomNumber(random,
+                     {.max_words = RandomLength(random, max_divisor), .allow_leading_zeros = true});
+  } while (ToMpz(*d) == 0);
+  if (random() % 8 == 0) {  // x = q·d + r with a remainder just below d, or exactly d·q
+    mpz_class dv = abs(ToMpz(*d));
+    mpz_class q = abs(ToMpz(*x)) / dv;
+    mpz_class value = q * dv + (random() % 2 ? dv - 1 : mpz_class(0));
+    if (WordLength(value) <= kMaxCapacity) x = FromMpz(x->Sign < 0 ? mpz_class(-value) : value);
+  }
+}
+
+TEST_F(MulDivDifferential, DivideMatchesGmp) {
+  auto random = DifferentialRandom();
+  const long cases = DifferentialCases();
+  for (long c = 0; c < cases; ++c) {
+    Number d;
+    Number x;
+    RandomDivision(random, d, x);
+    Number r = RandomNumber(random);  // old contents must not show through
+    const Number d_before = MakeNumber(WordsOf(*d), d->Sign);
+    const mpz_class dividend = ToMpz(*x);
+    const mpz_class divisor = ToMpz(*d);
+    const std::string what = "case " + std::to_string(c) + ": " + std::to_string(x->Len) +
+                             " words by " + std::to_string(d->Len);
+
+    fake.output.clear();
+    Divide(*d, *r, *x);
+    EXPECT_EQ(fake.output, "") << what;
+    ExpectUnchanged(*d, *d_before, what + " (divisor)");
+    if (abs(dividend) < abs(divisor)) {
+      ExpectNumber(*x, 0, 1, what + " quotient");
+      ExpectNumber(*r, abs(dividend), 1, what + " remainder");
+    } else {
+      const mpz_class q = abs(dividend) / abs(divisor);
+      const mpz_class rem = abs(dividend) % abs(divisor);
+      const std::int16_t s = (dividend < 0) != (divisor < 0) ? -1 : 1;
+      ExpectNumber(*x, s * q, s, what + " quotient");
+      ExpectNumber(*r, s * rem, s, what + " remainder");
+      ExpectNumber(Work(5), s * q, s, what + " Work(5)");
+    }
+    ExpectNumber(DivWork(), abs(divisor), 1, what + " DivWork");
+  }
+}
+
+}  // namespace
+}  // namespace vln::testing

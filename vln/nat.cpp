@@ -1,0 +1,258 @@
+// Loops over 64-bit limbs; products and two-limb dividends in unsigned __int128.
+#include "vln/nat.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace vln::nat {
+namespace {
+
+using Wide = unsigned __int128;
+
+Limb High(Wide w) {
+  return static_cast<Limb>(w >> kLimbBits);
+}
+Limb Low(Wide w) {
+  return static_cast<Limb>(w);
+}
+Wide Join(Limb high, Limb low) {
+  return (static_cast<Wide>(high) << kLimbBits) | low;
+}
+
+// The reciprocal of a normalized limb d (top bit set): floor((2^128 - 1) / d) - 2^64.
+Limb Reciprocal(Limb d) {
+  return Low(~static_cast<Wide>(0) / d);
+}
+
+// Divides high:low by the normalized limb d, with v = Reciprocal(d) and high < d: returns the
+// quotient and leaves the remainder in rem. One multiplication replaces the hardware division
+// (Möller and Granlund, "Improved division by invariant integers").
+Limb Div2By1(Limb high, Limb low, Limb d, Limb v, Limb& rem) {
+  const Wide estimate = static_cast<Wide>(v) * high + Join(high, low);
+  Limb q = High(estimate) + 1;
+  Limb r = low - q * d;
+  if (r > Low(estimate)) {
+    --q;
+    r += d;
+  }
+  if (r >= d) {
+    ++q;
+    r -= d;
+  }
+  rem = r;
+  return q;
+}
+
+// Longest dividend DivRem takes, in limbs (room for a double-length product).
+constexpr int kMaxDividend = 2 * kMaxLimbs;
+
+}  // namespace
+
+int Pack(const std::uint16_t* words, int n, Limb* a) {
+  const int limbs = LimbsFor(n);
+  if (limbs == 0) return 0;
+  a[limbs - 1] = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(a, words, sizeof(std::uint16_t) * static_cast<std::size_t>(n));
+  } else {
+    for (int i = 0; i < limbs; ++i) a[i] = 0;
+    for (int i = 0; i < n; ++i) a[i / 4] |= static_cast<Limb>(words[i]) << (16 * (i % 4));
+  }
+  return limbs;
+}
+
+void Unpack(const Limb* a, int n, std::uint16_t* words) {
+  if (n <= 0) return;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(words, a, sizeof(std::uint16_t) * static_cast<std::size_t>(n));
+  } else {
+    for (int i = 0; i < n; ++i) words[i] = static_cast<std::uint16_t>(a[i / 4] >> (16 * (i % 4)));
+  }
+}
+
+int Normalized(const Limb* a, int n) {
+  while (n > 0 && a[n - 1] == 0) --n;
+  return n;
+}
+
+int Compare(const Limb* a, const Limb* b, int n) {
+  for (int i = n - 1; i >= 0; --i) {
+    if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
+  }
+  return 0;
+}
+
+Limb Add(Limb* r, const Limb* a, const Limb* b, int n) {
+  Limb carry = 0;
+  for (int i = 0; i < n; ++i) {
+    const Wide sum = static_cast<Wide>(a[i]) + b[i] + carry;
+    r[i] = Low(sum);
+    carry = High(sum);
+  }
+  return carry;
+}
+
+Limb Sub(Limb* r, const Limb* a, const Limb* b, int n) {
+  Limb borrow = 0;
+  for (int i = 0; i < n; ++i) {
+    const Wide difference = static_cast<Wide>(a[i]) - b[i] - borrow;
+    r[i] = Low(difference);
+    borrow = High(difference) & 1;
+  }
+  return borrow;
+}
+
+Limb Add1(Limb* r, const Limb* a, int n, Limb b) {
+  for (int i = 0; i < n; ++i) {
+    const Limb sum = a[i] + b;
+    b = sum < b;
+    r[i] = sum;
+  }
+  return b;
+}
+
+Limb Sub1(Limb* r, const Limb* a, int n, Limb b) {
+  for (int i = 0; i < n; ++i) {
+    const Limb difference = a[i] - b;
+    b = a[i] < b;
+    r[i] = difference;
+  }
+  return b;
+}
+
+Limb Mul1(Limb* r, const Limb* a, int n, Limb b) {
+  Limb carry = 0;
+  for (int i = 0; i < n; ++i) {
+    const Wide product = static_cast<Wide>(a[i]) * b + carry;
+    r[i] = Low(product);
+    carry = High(product);
+  }
+  return carry;
+}
+
+Limb AddMul1(Limb* r, const Limb* a, int n, Limb b) {
+  Limb carry = 0;
+  for (int i = 0; i < n; ++i) {
+    const Wide sum = static_cast<Wide>(a[i]) * b + r[i] + carry;  // below 2^128
+    r[i] = Low(sum);
+    carry = High(sum);
+  }
+  return carry;
+}
+
+Limb SubMul1(Limb* r, const Limb* a, int n, Limb b) {
+  Limb borrow = 0;
+  for (int i = 0; i < n; ++i) {
+    const Wide product = static_cast<Wide>(a[i]) * b + borrow;
+    const Limb low = Low(product);
+    borrow = High(product) + (r[i] < low);
+    r[i] -= low;
+  }
+  return borrow;
+}
+
+Limb ShiftLeft(Limb* r, const Limb* a, int n, unsigned s) {
+  if (n <= 0) return 0;
+  const Limb out = a[n - 1] >> (kLimbBits - s);
+  for (int i = n - 1; i > 0; --i) r[i] = (a[i] << s) | (a[i - 1] >> (kLimbBits - s));
+  r[0] = a[0] << s;
+  return out;
+}
+
+Limb ShiftRight(Limb* r, const Limb* a, int n, unsigned s) {
+  if (n <= 0) return 0;
+  const Limb out = a[0] << (kLimbBits - s);
+  for (int i = 0; i < n - 1; ++i) r[i] = (a[i] >> s) | (a[i + 1] << (kLimbBits - s));
+  r[n - 1] = a[n - 1] >> s;
+  return out;
+}
+
+// Schoolbook: one row a · b[i] per limb of the shorter operand, added in at limb i.
+void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+  if (an < bn) {
+    std::swap(a, b);
+    std::swap(an, bn);
+  }
+  if (bn == 0) {
+    std::fill_n(r, an, 0);
+    return;
+  }
+  r[an] = Mul1(r, a, an, b[0]);
+  for (int i = 1; i < bn; ++i) r[an + i] = AddMul1(r + i, a, an, b[i]);
+}
+
+// Short division from the top limb down. The divisor is normalized by a shift, and the
+// dividend is shifted the same way on the fly, so the remainder comes out shifted too.
+Limb DivRem1(Limb* q, const Limb* a, int n, Limb d) {
+  if (n <= 0) return 0;
+  const unsigned s = static_cast<unsigned>(std::countl_zero(d));
+  d <<= s;
+  const Limb v = Reciprocal(d);
+  Limb rem = s == 0 ? 0 : a[n - 1] >> (kLimbBits - s);
+  for (int i = n - 1; i >= 0; --i) {
+    const Limb low = s == 0 || i == 0 ? a[i] << s : (a[i] << s) | (a[i - 1] >> (kLimbBits - s));
+    q[i] = Div2By1(rem, low, d, v, rem);
+  }
+  return rem >> s;
+}
+
+// Long division, Knuth's Algorithm D. Both numbers are shifted left until the divisor's top bit
+// is set. Then each quotient limb, from the top down, is estimated from the top two limbs of the
+// running remainder and the divisor's top limb, corrected with the divisor's second limb (the
+// estimate is then at most one too big), and its multiple of the divisor is subtracted; when
+// that goes below zero, the estimate was one too big and the divisor is added back once.
+void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
+  Limb u[kMaxDividend + 1];
+  Limb v[kMaxDividend];
+  const unsigned s = static_cast<unsigned>(std::countl_zero(d[dn - 1]));
+  if (s == 0) {
+    std::copy_n(d, dn, v);
+    std::copy_n(a, an, u);
+    u[an] = 0;
+  } else {
+    ShiftLeft(v, d, dn, s);
+    u[an] = ShiftLeft(u, a, an, s);
+  }
+
+  const Limb d1 = v[dn - 1];
+  const Limb d0 = v[dn - 2];
+  const Limb reciprocal = Reciprocal(d1);
+  for (int j = an - dn; j >= 0; --j) {
+    // Estimate q̂ = min(top two limbs div d1, 2^64 - 1) and r̂ = top two limbs - q̂·d1.
+    const Limb top = u[j + dn];
+    Limb qhat;
+    Limb rhat;
+    bool rhat_fits;   // r̂ < 2^64: only then can the second divisor limb lower q̂
+    if (top >= d1) {  // the invariant u < v·2^(64(j+1)) leaves only top == d1
+      qhat = ~static_cast<Limb>(0);
+      rhat = u[j + dn - 1] + d1;
+      rhat_fits = rhat >= d1;
+    } else {
+      qhat = Div2By1(top, u[j + dn - 1], d1, reciprocal, rhat);
+      rhat_fits = true;
+    }
+    while (rhat_fits && static_cast<Wide>(qhat) * d0 > Join(rhat, u[j + dn - 2])) {
+      --qhat;
+      rhat += d1;
+      rhat_fits = rhat >= d1;
+    }
+
+    const Limb borrow = SubMul1(u + j, v, dn, qhat);
+    const Limb before = u[j + dn];
+    u[j + dn] = before - borrow;
+    if (before < borrow) {
+      --qhat;
+      u[j + dn] += Add(u + j, u + j, v, dn);
+    }
+    q[j] = qhat;
+  }
+
+  if (s == 0) {
+    std::copy_n(u, dn, rem);
+  } else {
+    ShiftRight(rem, u, dn, s);
+  }
+}
+
+}  // namespace vln::nat
