@@ -1,0 +1,67 @@
+// fibonacci: lists the Fibonacci sequence 0, 1, 1, 2, ... up to an index the user types.
+// A key pressed during a listing stops it; an entered 0 ends the program.
+#include <cstdint>
+#include <initializer_list>
+
+#include "platform/platform.hpp"
+#include "vln/vln.hpp"
+
+namespace {
+
+constexpr const char* kRule = "--------------------------------";
+
+vln::Vln* NewNumber(std::int16_t capacity) {
+  auto* x = static_cast<vln::Vln*>(platform::Take(vln::BlockBytes(capacity)));
+  vln::Init(0, capacity, 1, nullptr, *x);
+  return x;
+}
+
+}  // namespace
+
+int main() {
+  platform::SetProgramName("fibonacci");
+  vln::SetMaxWords(40);
+  vln::AllocWork();
+  const std::int16_t capacity = static_cast<std::int16_t>(vln::GetMaxWords() / 4);
+  vln::Vln* cur = NewNumber(capacity);
+  vln::Vln* prev = NewNumber(capacity);
+  vln::Vln* older = NewNumber(capacity);
+
+  platform::WriteText(kRule);
+  platform::WriteLn();
+  std::int16_t n;
+  do {
+    platform::WriteLn();
+    platform::WriteText("Enter Fibonacci Number - ");
+    n = platform::ReadInt();
+
+    vln::SetInt(0, *prev);
+    platform::WriteText("   1   ");
+    vln::WriteVln(0, *prev);
+    platform::WriteLn();
+    vln::SetInt(1, *cur);
+    platform::WriteText("   2   ");
+    vln::WriteVln(0, *cur);
+    platform::WriteLn();
+
+    // cur and prev hold the members shown at i - 1 and i - 2.
+    for (int i = 3; i <= n; ++i) {
+      vln::Copy(*prev, *older);
+      vln::Copy(*cur, *prev);
+      vln::Add(*older, *cur);
+      platform::WriteInt(i, 4);
+      platform::WriteText("  ");
+      vln::WriteVln(0, *cur);
+      platform::WriteLn();
+      if (platform::KeyPressed()) break;
+    }
+  } while (n != 0);
+
+  platform::WriteText(kRule);
+  platform::WriteLn();
+  platform::WriteText("Done!");
+  platform::WriteLn();
+  for (vln::Vln* x : {cur, prev, older}) platform::Give(x, vln::BlockBytes(capacity));
+  vln::FreeWork();
+  platform::Exit(platform::kExitOk);
+}

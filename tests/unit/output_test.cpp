@@ -1,0 +1,202 @@
+#include <string>
+
+#include "support/random_numbers.hpp"
+#include "support/unit_fixture.hpp"
+
+namespace vln::testing {
+namespace {
+
+using OutputTest = UnitTest;
+
+mpz_class Pow10(unsigned long e) {
+  mpz_class p;
+  mpz_ui_pow_ui(p.get_mpz_t(), 10, e);
+  return p;
+}
+
+// Writes x in the given mode and returns the text; x must come back unchanged.
+std::string Written(platform::FakeServices& fake, std::int16_t mode, const Vln& x) {
+  const std::int16_t len = x.Len, sign = x.Sign;
+  const std::vector<std::uint16_t> words = WordsOf(x);
+  fake.output.clear();
+  WriteVln(mode, x);
+  EXPECT_EQ(x.Len, len);
+  EXPECT_EQ(x.Sign, sign);
+  EXPECT_EQ(WordsOf(x), words);
+  return fake.output;
+}
+
+// The groups of |value|, least significant first, from GMP's decimal digits.
+std::vector<std::string> Groups(const mpz_class& value) {
+  const std::string digits = mpz_class(abs(value)).get_str();
+  std::vector<std::string> groups;
+  for (std::size_t end = digits.size(); end > 0; end -= std::min<std::size_t>(end, 9)) {
+    const std::size_t begin = end > 9 ? end - 9 : 0;
+    groups.push_back(std::to_string(std::stoul(digits.substr(begin, end - begin))));
+  }
+  return groups;
+}
+
+std::string GroupText(const std::vector<std::string>& groups, std::size_t j) {
+  return groups[j] + "[" + std::to_string(9 * j) + "]  ";
+}
+
+// The text of a nonzero |value| in modes 0, 1 and 2, built from GMP's digits.
+std::string Expected(std::int16_t mode, const mpz_class& value) {
+  const std::vector<std::string> groups = Groups(value);
+  const std::size_t n = groups.size();
+  std::string text = "VLN= ";
+  if (mode == 0) {
+    text += std::string(n, '+');
+    for (std::size_t j = n; j-- > 0;) {
+      if ((n - 1 - j) % 4 == 0) text += "\n --- ";
+      text += GroupText(groups, j);
+    }
+  } else if (mode == 1) {
+    for (std::size_t j = 0; j < n; ++j) {
+      text += GroupText(groups, j);
+      if (j % 4 == 3) text += "\n --- ";
+    }
+  } else if (mode == 2) {
+    const mpz_class two32 = mpz_class(1) << 32;
+    for (std::size_t j = 0; j < n; ++j) {
+      text += "+";
+      if (mpz_class(abs(value) / Pow10(9 * (j + 1))) < two32) text += GroupText(groups, j);
+    }
+  }
+  return text;
+}
+
+TEST_F(OutputTest, ZeroOfLengthZeroWritesTheZeroTextInEveryMode) {
+  for (std::int16_t sign : {1, -1}) {
+    Number zero = MakeNumber({}, sign);
+    for (std::int16_t mode : {0, 1, 2, 3, -1, 32767})
+      EXPECT_EQ(Written(fake, mode, *zero), "VLN=   -000- ") << mode;
+  }
+}
+
+TEST_F(OutputTest, ModeZeroWritesMarksThenGroupsFourToALine) {
+  const mpz_class eight_groups =
+      mpz_class("8000000007000000006000000005000000004000000003000000002000000001");
+  struct Case {
+    mpz_class value;
+    const char* text;
+  } cases[] = {
+      {5, "VLN= +\n --- 5[0]  "},
+      {999999999, "VLN= +\n --- 999999999[0]  "},
+      {1000000000, "VLN= ++\n --- 1[9]  0[0]  "},
+      {Pow10(18) + 5, "VLN= +++\n --- 1[18]  0[9]  5[0]  "},
+      {Pow10(18) + Pow10(9) * 43330985 + 7, "VLN= +++\n --- 1[18]  43330985[9]  7[0]  "},
+      {Pow10(27), "VLN= ++++\n --- 1[27]  0[18]  0[9]  0[0]  "},
+      {Pow10(36), "VLN= +++++\n --- 1[36]  0[27]  0[18]  0[9]  \n --- 0[0]  "},
+      {2 * Pow10(54) + 3,
+       "VLN= +++++++\n --- 2[54]  0[45]  0[36]  0[27]  \n --- 0[18]  0[9]  3[0]  "},
+      {eight_groups,
+       "VLN= ++++++++\n --- 8[63]  7[54]  6[45]  5[36]  \n --- 4[27]  3[18]  2[9]  1[0]  "},
+      {9 * Pow10(72) + eight_groups,
+       "VLN= +++++++++\n --- 9[72]  8[63]  7[54]  6[45]  \n --- 5[36]  4[27]  3[18]  2[9]  \n"
+       " --- 1[0]  "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Written(fake, 0, *FromMpz(c.value)), c.text);
+    EXPECT_EQ(Written(fake, 0, *FromMpz(-c.value)), c.text);  // the sign is never written
+  }
+}
+
+TEST_F(OutputTest, OneWordZeroIsAGroupNotTheZeroText) {
+  Number zero = MakeNumber({0});
+  EXPECT_EQ(Written(fake, 0, *zero), "VLN= +\n --- 0[0]  ");
+  EXPECT_EQ(Written(fake, 1, *zero), "VLN= 0[0]  ");
+  EXPECT_EQ(Written(fake, 2, *zero), "VLN= +0[0]  ");
+  EXPECT_EQ(Written(fake, 3, *zero), "VLN= ");
+}
+
+TEST_F(OutputTest, ModeOneWritesGroupsLeastSignificantFirst) {
+  struct Case {
+    mpz_class value;
+    const char* text;
+  } cases[] = {
+      {5, "VLN= 5[0]  "},
+      {Pow10(18) + 5, "VLN= 5[0]  0[9]  1[18]  "},
+      {Pow10(27), "VLN= 0[0]  0[9]  0[18]  1[27]  \n --- "},
+      {Pow10(36), "VLN= 0[0]  0[9]  0[18]  0[27]  \n --- 1[36]  "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Written(fake, 1, *FromMpz(c.value)), c.text);
+    EXPECT_EQ(Written(fake, 1, *FromMpz(-c.value)), c.text);
+  }
+}
+
+TEST_F(OutputTest, ModeTwoWritesMarksAndTheGroupsBelowTwoWordsOfRest) {
+  struct Case {
+    mpz_class value;
+    const char* text;
+  } cases[] = {
+      {5, "VLN= +5[0]  "},
+      {Pow10(18) + 5, "VLN= +5[0]  +0[9]  +1[18]  "},
+      {Pow10(36), "VLN= +++0[18]  +0[27]  +1[36]  "},
+      // 2^32 * 10^9 leaves a rest of three words after the first division, 2^32 - 1 two.
+      {(mpz_class(1) << 32) * Pow10(9) + 4, "VLN= ++294967296[9]  +4[18]  "},
+      {((mpz_class(1) << 32) - 1) * Pow10(9) + 4, "VLN= +4[0]  +294967295[9]  +4[18]  "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Written(fake, 2, *FromMpz(c.value)), c.text);
+    EXPECT_EQ(Written(fake, 2, *FromMpz(-c.value)), c.text);
+  }
+}
+
+TEST_F(OutputTest, OtherModesWriteOnlyThePrefix) {
+  for (std::int16_t mode : {3, 4, -1, -32768, 32767}) {
+    EXPECT_EQ(Written(fake, mode, *FromMpz(Pow10(100) + 1)), "VLN= ") << mode;
+    EXPECT_EQ(Written(fake, mode, *FromMpz(-7)), "VLN= ") << mode;
+  }
+}
+
+TEST_F(OutputTest, LongNumbersMatchGmpDigitsInEveryMode) {
+  const mpz_class cases[] = {
+      Pow10(891),                   // the first of 100 groups
+      Pow10(900) - 1,               // the last of 100 groups
+      Pow10(900),                   // 101 groups
+      Pow10(900) + Pow10(450) + 7,  // 101 groups, most of them zero
+      (mpz_class(1) << 16000) - 1,  // the largest number of 1000 words: 536 groups
+  };
+  for (const mpz_class& value : cases) {
+    Number x = FromMpz(value);
+    for (std::int16_t mode : {0, 1, 2}) EXPECT_EQ(Written(fake, mode, *x), Expected(mode, value));
+  }
+  EXPECT_EQ(Groups(cases[4]).size(), 536u);
+}
+
+TEST_F(OutputTest, RandomNumbersMatchGmpDigits) {
+  std::mt19937_64 random = DifferentialRandom();
+  for (long i = 0, cases = DifferentialCases(300); i < cases; ++i) {
+    Number x = RandomNumber(random);
+    if (x->Len == 0) continue;  // the zero text, tested above
+    const std::int16_t mode = static_cast<std::int16_t>(random() % 3);
+    ASSERT_EQ(Written(fake, mode, *x), Expected(mode, ToMpz(*x)))
+        << "mode " << mode << ", " << x->Len << " words";
+  }
+}
+
+TEST_F(OutputTest, NumberWithZeroWordsOnTopEnds) {
+  Number x = MakeNumber({5, 0, 0});
+  EXPECT_EQ(Written(fake, 0, *x).substr(0, 5), "VLN= ");
+}
+
+TEST_F(OutputTest, TakesNothingFromTheHeap) {
+  Number x = FromMpz((mpz_class(1) << 15999) + 12345);
+  const std::size_t taken = fake.taken.size();
+  for (std::int16_t mode : {0, 1, 2, 3}) WriteVln(mode, *x);
+  EXPECT_EQ(fake.taken.size(), taken);
+}
+
+TEST_F(OutputTest, NumberLongerThanTheWorkNumbersIsFatalBeforeAnyText) {
+  StartUnit(40);
+  Number fits = FromMpz((mpz_class(1) << (40 * 16)) - 1);
+  EXPECT_EQ(Written(fake, 0, *fits), Expected(0, ToMpz(*fits)));
+  Number x = FromMpz(mpz_class(1) << (40 * 16));  // 41 words
+  EXPECT_FATAL(fake, WriteVln(0, *x), "copy too big error");
+}
+
+}  // namespace
+}  // namespace vln::testing
