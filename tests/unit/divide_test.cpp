@@ -1,0 +1,192 @@
+#include <string>
+
+#include "support/unit_fixture.hpp"
+
+namespace vln::testing {
+namespace {
+
+using DivideTest = UnitTest;
+using Words = std::vector<std::uint16_t>;
+
+TEST_F(DivideTest, AlignShiftComparesTopWordsOnly) {
+  const struct {
+    Words a;
+    Words b;
+    std::int16_t f;
+  } cases[] = {
+      {{5}, {5}, 0},
+      {{3}, {2}, 1},
+      {{2}, {3}, 0},
+      {{32768}, {1}, 15},
+      {{65535}, {1}, 16},
+      {{1}, {32768}, -15},
+      {{65535}, {32767}, 2},
+      {{1}, {65535}, -15},
+      {{9, 65535}, {51712, 15258}, 3},
+      {{0, 0, 1}, {65535}, -15},
+  };
+  for (const auto& c : cases) {
+    Number a = MakeNumber(c.a);
+    Number b = MakeNumber(c.b);
+    EXPECT_EQ(AlignShift(*a, *b), c.f) << c.a.back() << " " << c.b.back();
+    EXPECT_EQ(WordsOf(*a), c.a);
+  }
+}
+
+struct Division {
+  mpz_class x;
+  std::int16_t x_zero_sign;  // the sign of a zero dividend
+  mpz_class d;
+  mpz_class q;
+  std::int16_t q_sign;
+  mpz_class r;
+  std::int16_t r_sign;
+};
+
+// Quotient and remainder both take the sign x.Sign · d.Sign when |x| >= |d|; below that the
+// quotient is 0 and the remainder |x|, both with Sign +1.
+TEST_F(DivideTest, QuotientAndRemainderWithTheirSigns) {
+  const mpz_class billion = 1000000000;
+  const Division cases[] = {
+      {7, 1, 2, 3, 1, 1, 1},
+      {-7, 1, 2, -3, -1, -1, -1},
+      {7, 1, -2, -3, -1, -1, -1},
+      {-7, 1, -2, 3, 1, 1, 1},
+      {-10, 1, 5, -2, -1, 0, -1},
+      {-3, 1, 10, 0, 1, 3, 1},
+      {3, 1, -10, 0, 1, 3, 1},
+      {0, 1, 5, 0, 1, 0, 1},
+      {0, -1, -5, 0, 1, 0, 1},
+      {billion, 1, billion, 1, 1, 0, 1},
+      {billion + 5, 1, billion, 1, 1, 5, 1},
+      {mpz_class("4294967295"), 1, 32769, 131068, 1, 3, 1},
+      {mpz_class("2415919104"), 1, 1, mpz_class("2415919104"), 1, 0, 1},
+      {mpz_class("-18446744073709551615"), 1, mpz_class("4294967296"), mpz_class("-4294967295"), -1,
+       mpz_class("-4294967295"), -1},
+  };
+  for (const Division& c : cases) {
+    Number x = FromMpz(c.x, kMaxCapacity, c.x_zero_sign);
+    Number d = FromMpz(c.d);
+    Number r = MakeNumber({1, 2, 3}, -1);
+    Divide(*d, *r, *x);
+    const std::string what = c.x.get_str() + " / " + c.d.get_str();
+    EXPECT_EQ(ToMpz(*x), c.q) << what;
+    EXPECT_EQ(x->Sign, c.q_sign) << what;
+    EXPECT_EQ(ToMpz(*r), c.r) << what;
+    EXPECT_EQ(r->Sign, c.r_sign) << what;
+    EXPECT_TRUE(x->Len == 0 || x->Words[x->Len - 1] != 0) << what;
+    EXPECT_TRUE(r->Len == 0 || r->Words[r->Len - 1] != 0) << what;
+    EXPECT_EQ(ToMpz(*d), c.d) << what;
+  }
+  EXPECT_EQ(fake.output, "");
+}
+
+TEST_F(DivideTest, UnnormalizedOperandsAndTheirLeadingZeros) {
+  Number x = MakeNumber({7, 0, 0});
+  Number d = MakeNumber({2, 0, 0, 0, 0}, -1);
+  Number r = MakeNumber({});
+  Divide(*d, *r, *x);
+  EXPECT_EQ(WordsOf(*x), (Words{3}));
+  EXPECT_EQ(x->Sign, -1);
+  EXPECT_EQ(WordsOf(*r), (Words{1}));
+  EXPECT_EQ(r->Sign, -1);
+  EXPECT_EQ(d->Len, 5);  // d is only read
+
+  Number zero = MakeNumber({0});  // SetInt(0, …)'s zero
+  Divide(*d, *r, *zero);
+  EXPECT_EQ(zero->Len, 0);
+  EXPECT_EQ(r->Len, 0);
+  EXPECT_EQ(r->Sign, 1);
+}
+
+TEST_F(DivideTest, LeavesTheDivisorInDivWorkAndTheQuotientInWork5) {
+  Number x = FromMpz(mpz_class(-123456789) * mpz_class("98765432109876543210") - 17);
+  Number d = FromMpz(mpz_class("98765432109876543210"), kMaxCapacity);
+  d->Sign = -1;
+  Number r = MakeNumber({});
+  Divide(*d, *r, *x);
+  EXPECT_EQ(ToMpz(*x), 123456789);
+  EXPECT_EQ(ToMpz(*r), 17);
+  EXPECT_EQ(ToMpz(DivWork()), mpz_class("98765432109876543210"));
+  EXPECT_EQ(DivWork().Sign, 1);
+  EXPECT_EQ(ToMpz(Work(5)), 123456789);
+  EXPECT_EQ(Work(5).Sign, 1);
+
+  // A zero quotient: x keeps its words, only its length drops to 0.
+  Number small = MakeNumber({5, 6}, -1);
+  Divide(*d, *r, *small);
+  EXPECT_EQ(small->Len, 0);
+  EXPECT_EQ(small->Sign, 1);
+  EXPECT_EQ(small->Words[1], 6);
+  EXPECT_EQ(Work(5).Len, 0);
+  EXPECT_EQ(ToMpz(*r), 5 + 6 * 65536);
+}
+
+// The words of an earlier, longer quotient still lie in Work(5); they must not show through.
+TEST_F(DivideTest, AShortQuotientAfterALongOne) {
+  Number r = MakeNumber({});
+  Number one = MakeNumber({1});
+  Number long_x = MakeNumber(Words(50, 65535));
+  Divide(*one, *r, *long_x);
+  EXPECT_EQ(WordsOf(*long_x), Words(50, 65535));
+
+  Number x = MakeNumber({0, 36864});
+  Divide(*one, *r, *x);
+  EXPECT_EQ(WordsOf(*x), (Words{0, 36864}));
+  EXPECT_EQ(r->Len, 0);
+}
+
+// Dividends of exactly MaxWords words whose aligned divisor would need a word more.
+TEST_F(DivideTest, RightForDividendsOfMaxWordsWords) {
+  StartUnit(40);
+  Words top_heavy(40, 12345);
+  top_heavy.back() = 65000;
+  const struct {
+    Words x;
+    Words d;
+  } cases[] = {
+      {top_heavy, {1}},           {top_heavy, {51712, 15258}},  // 10^9, as decimal output divides
+      {Words(40, 65535), {1, 1}}, {Words(40, 65535), {65535, 32768}}, {top_heavy, Words(39, 1)},
+  };
+  for (const auto& c : cases) {
+    Number x = MakeNumber(c.x, 1, 40);
+    Number d = MakeNumber(c.d, 1, 40);
+    Number r = MakeNumber({}, 1, 40);
+    const mpz_class dividend = ToMpz(*x);
+    const mpz_class divisor = ToMpz(*d);
+    Divide(*d, *r, *x);
+    EXPECT_EQ(fake.output, "");
+    EXPECT_EQ(ToMpz(*x), dividend / divisor);
+    EXPECT_EQ(ToMpz(*r), dividend % divisor);
+  }
+}
+
+TEST_F(DivideTest, ByZeroIsFatal) {
+  for (const Words& zero : {Words{}, Words{0}, Words{0, 0, 0, 0, 0}}) {
+    Number x = MakeNumber({7});
+    Number d = MakeNumber(zero);
+    Number r = MakeNumber({});
+    EXPECT_FATAL(fake, Divide(*d, *r, *x), "divide by zero error");
+  }
+  Number zero_x = MakeNumber({});
+  Number zero_d = MakeNumber({});
+  Number r = MakeNumber({});
+  EXPECT_FATAL(fake, Divide(*zero_d, *r, *zero_x), "divide by zero error");
+}
+
+TEST_F(DivideTest, OperandsTooLongAreFatal) {
+  StartUnit(40);
+  Number r = MakeNumber({}, 1, 100);
+  Number d = MakeNumber(Words(41, 1), 1, 100);
+  Number x = MakeNumber(Words(41, 1), 1, 100);
+  Number small = MakeNumber({3});
+  EXPECT_FATAL(fake, Divide(*d, *r, *small), "copy too big error");
+  EXPECT_FATAL(fake, Divide(*small, *r, *x), "Clear too big error");
+
+  Number short_r = MakeNumber({}, 1, 3);
+  Number four = MakeNumber({1, 2, 3, 4}, 1, 40);
+  EXPECT_FATAL(fake, Divide(*small, *short_r, *four), "Clear too big error");
+}
+
+}  // namespace
+}  // namespace vln::testing
