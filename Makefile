@@ -3,7 +3,7 @@ PRESET  ?= default
 PROGRAM ?= fibonacci
 BUILD_DIR = $(if $(filter default,$(PRESET)),build,build/$(PRESET))
 
-.PHONY: all build test test-sanitize test-clang run clean
+.PHONY: all build test test-sanitize test-clang run bench clean
 
 all: build
 
@@ -22,6 +22,10 @@ test-clang:
 
 run: build
 	./$(BUILD_DIR)/bin/$(PROGRAM)
+
+# The unit and the programs against GMP; see README.md.
+bench:
+	bash bench/run.sh
 
 clean:
 	rm -rf build

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# make bench: installs what the benchmarks need when it is missing, builds the bench preset,
+# runs the unit's operations against GMP and times the whole programs against their GMP
+# counterparts. Everything printed is also kept in build/bench/results.md.
+#   BENCH_MIN_TIME  seconds per benchmark (default 0.2)
+#   BENCH_FILTER    regex of the cases to run (default all)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+missing=()
+need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
+need_package() { dpkg -s "$1" >/dev/null 2>&1 || missing+=("$1"); }
+need_command cmake cmake
+need_command g++ g++
+need_command pkg-config pkg-config
+need_command python3 python3
+if command -v dpkg >/dev/null 2>&1; then
+  need_package libgmp-dev
+  need_package libbenchmark-dev
+fi
+if ((${#missing[@]})); then
+  if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q "${missing[@]}"
+  else
+    echo "missing: ${missing[*]} (install them, then run make bench again)" >&2
+    exit 1
+  fi
+fi
+
+test -f build/bench/CMakeCache.txt || cmake --preset bench
+cmake --build --preset bench
+
+results=build/bench/results.md
+{
+  echo "# Benchmarks of $(date -u '+%Y-%m-%d %H:%M UTC'), $(git rev-parse --short HEAD 2>/dev/null || echo '?')"
+  echo
+  build/bench/bin/vln_bench --benchmark_min_time="${BENCH_MIN_TIME:-0.2}" \
+    --benchmark_filter="${BENCH_FILTER:-.}" | sed '/^Unit Init Now!$/d'
+  echo
+  python3 bench/programs.py --bin build/bench/bin
+} 2>&1 | tee "$results"
