@@ -14,7 +14,9 @@ FakeServices::~FakeServices() {
   Install(previous_);
 }
 
-void FakeServices::Write(std::string_view text) { output += text; }
+void FakeServices::Write(std::string_view text) {
+  output += text;
+}
 
 std::int16_t FakeServices::ReadInt() {
   NumberRead read = ReadNumber([this]() -> int {
@@ -28,7 +30,9 @@ std::int16_t FakeServices::ReadInt() {
   return read.value;
 }
 
-bool FakeServices::KeyPressed() { return key_waiting; }
+bool FakeServices::KeyPressed() {
+  return key_waiting;
+}
 
 void* FakeServices::Take(std::size_t bytes) {
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
@@ -49,6 +53,17 @@ void FakeServices::Give(void* block, std::size_t bytes) {
   std::free(block);
 }
 
-void FakeServices::Exit(int code) { throw ExitRequest{code}; }
+HeapUse FakeServices::Heap() const {
+  HeapUse use;
+  for (const auto& [block, bytes] : live) {
+    ++use.blocks;
+    use.bytes += bytes;
+  }
+  return use;
+}
+
+void FakeServices::Exit(int code) {
+  throw ExitRequest{code};
+}
 
 }  // namespace platform

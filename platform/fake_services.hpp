@@ -29,13 +29,14 @@ class FakeServices : public Services {
   bool KeyPressed() override;
   void* Take(std::size_t bytes) override;
   void Give(void* block, std::size_t bytes) override;
+  HeapUse Heap() const override;
   [[noreturn]] void Exit(int code) override;
 
-  std::string output;          // everything written so far
-  std::string input;           // what the console line input reads
-  std::size_t input_pos = 0;   // how far it has read
-  bool key_waiting = false;    // what KeyPressed reports
-  std::string error_output;    // what an error report would write on stderr
+  std::string output;         // everything written so far
+  std::string input;          // what the console line input reads
+  std::size_t input_pos = 0;  // how far it has read
+  bool key_waiting = false;   // what KeyPressed reports
+  std::string error_output;   // what an error report would write on stderr
 
   // Heap bookkeeping: every Take and Give, in order, and the blocks still live.
   std::vector<std::size_t> taken;

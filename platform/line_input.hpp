@@ -20,7 +20,9 @@ struct NumberRead {
 // How much of a token is kept for the error report.
 inline constexpr std::size_t kTokenKept = 40;
 
-inline bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+inline bool IsBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 // next() returns the next byte (0..255) or -1 at end of input.
 template <class NextByte>

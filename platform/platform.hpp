@@ -16,6 +16,12 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;     // a fatal error of the unit, output or heap failure
 inline constexpr int kExitInputError = 2;  // a typed number that cannot be read
 
+// Heap blocks taken and not yet given back.
+struct HeapUse {
+  std::size_t blocks = 0;
+  std::size_t bytes = 0;
+};
+
 class Services {
  public:
   virtual ~Services() = default;
@@ -29,6 +35,8 @@ class Services {
   // Heap blocks of a given size; a request that cannot be met ends the program (exit code 1).
   virtual void* Take(std::size_t bytes) = 0;
   virtual void Give(void* block, std::size_t bytes) = 0;
+  // The blocks taken and not given back, with their sizes as requested.
+  virtual HeapUse Heap() const { return {}; }
   // Flushes output, restores the terminal and ends the program.
   [[noreturn]] virtual void Exit(int code) = 0;
 };
@@ -42,15 +50,28 @@ Services* Install(Services* replacement);
 void SetProgramName(std::string_view name);
 std::string_view ProgramName();
 
-inline void WriteText(std::string_view text) { Get().Write(text); }
+inline void WriteText(std::string_view text) {
+  Get().Write(text);
+}
 void WriteChar(char c);
 // Writes value in decimal, right-aligned with blanks in at least width columns.
 void WriteInt(std::int32_t value, int width);
 void WriteLn();
-inline std::int16_t ReadInt() { return Get().ReadInt(); }
-inline bool KeyPressed() { return Get().KeyPressed(); }
-inline void* Take(std::size_t bytes) { return Get().Take(bytes); }
-inline void Give(void* block, std::size_t bytes) { Get().Give(block, bytes); }
+inline std::int16_t ReadInt() {
+  return Get().ReadInt();
+}
+inline bool KeyPressed() {
+  return Get().KeyPressed();
+}
+inline void* Take(std::size_t bytes) {
+  return Get().Take(bytes);
+}
+inline void Give(void* block, std::size_t bytes) {
+  Get().Give(block, bytes);
+}
+inline HeapUse HeapInUse() {
+  return Get().Heap();
+}
 [[noreturn]] inline void Exit(int code) {
   Get().Exit(code);
   std::abort();  // Exit never returns; this tells the compiler so

@@ -1,84 +1,259 @@
-// The real services: stdout through a buffer, stdin, malloc, exit.
+// The real services: standard output through a buffer, standard input (a terminal through the
+// line editor), malloc, and exit; signals that end the program still flush the output and put
+// the terminal's mode back.
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/line_input.hpp"
 #include "platform/platform.hpp"
+#include "platform/terminal.hpp"
 
 namespace platform {
 namespace {
 
-void ReportAndExit(const std::string& what, int code);
+// Writes all of text to fd; 0, or the errno of the write that failed.
+int WriteAll(int fd, const char* text, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, text, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {  // a non-blocking descriptor: wait until it takes more
+      pollfd ready = {fd, POLLOUT, 0};
+      ::poll(&ready, 1, -1);
+      continue;
+    }
+    if (n <= 0) return n < 0 ? errno : EIO;
+    text += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
 
-class PosixServices : public Services {
+// The one line of an error report on stderr: "<program>: <what>".
+void Report(std::string_view what) {
+  char line[512];
+  std::string_view name = ProgramName();
+  std::size_t n = 0;
+  auto add = [&](std::string_view part) {
+    std::size_t take = std::min(part.size(), sizeof line - 1 - n);
+    std::memcpy(line + n, part.data(), take);
+    n += take;
+  };
+  add(name);
+  add(": ");
+  add(what);
+  line[n++] = '\n';
+  WriteAll(STDERR_FILENO, line, n);
+}
+
+std::string WriteError(int error) {
+  return std::string("write error: ") + std::strerror(error);
+}
+
+// Standard output. Text collects in a buffer that goes out when full, before input is read,
+// before the key test and at the end; to a terminal every write goes out at once, so prompts and
+// progress show as they are written. A signal handler can still write the buffer out.
+class Output {
  public:
+  Output() : to_terminal_(isatty(STDOUT_FILENO) == 1) {}
+
+  // 0, or the errno of a failed write. After a failure all output is dropped.
+  int Write(std::string_view text) {
+    if (error_ != 0) return 0;
+    std::size_t length = length_.load(std::memory_order_relaxed);
+    if (text.size() > sizeof buffer_ - length) {
+      if (int error = Flush()) return error;
+      length = 0;
+      if (text.size() > sizeof buffer_) return Send(text.data(), text.size());
+    }
+    std::memcpy(buffer_ + length, text.data(), text.size());
+    length_.store(length + text.size(), std::memory_order_release);
+    return to_terminal_ ? Flush() : 0;
+  }
+
+  // Writes out the buffer; 0, or the errno of a failed write.
+  int Flush() {
+    std::size_t length = length_.load(std::memory_order_relaxed);
+    if (length == 0 || error_ != 0) return 0;
+    return Send(buffer_, length);
+  }
+
+  // From a signal handler: writes out what the buffer holds unless a write is under way.
+  void FlushFromSignal() {
+    if (sending_.load(std::memory_order_acquire) || error_ != 0) return;
+    std::size_t length = length_.load(std::memory_order_acquire);
+    if (length > 0 && WriteAll(STDOUT_FILENO, buffer_, length) == 0) {
+      length_.store(0, std::memory_order_relaxed);
+    }
+  }
+
+ private:
+  // Writes text, which is the buffer or bypasses it, and empties the buffer.
+  int Send(const char* text, std::size_t size) {
+    sending_.store(true, std::memory_order_release);
+    int error = WriteAll(STDOUT_FILENO, text, size);
+    length_.store(0, std::memory_order_relaxed);
+    sending_.store(false, std::memory_order_release);
+    if (error != 0) error_ = error;
+    return error;
+  }
+
+  const bool to_terminal_;
+  volatile sig_atomic_t error_ = 0;
+  std::atomic<std::size_t> length_{0};
+  std::atomic<bool> sending_{false};
+  char buffer_[1 << 16];
+};
+
+static_assert(std::atomic<std::size_t>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free,
+              "the signal handlers read these");
+
+Output* output = nullptr;  // set once, before any signal handler is installed
+
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT: write out the output, put the terminal back, and end by the
+// same signal so that the parent sees how the program ended.
+void OnEndSignal(int signal) {
+  output->FlushFromSignal();
+  terminal::Restore();
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigaction(signal, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+void InstallSignalHandlers() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);  // a closed pipe shows as a write error instead
+
+  const int ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  struct sigaction action = {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : ending) sigaddset(&action.sa_mask, signal);
+  for (int signal : ending) {
+    struct sigaction previous = {};
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+      sigaction(signal, &action, nullptr);
+    }
+  }
+}
+
+class PosixServices : public Services, private ByteSource {
+ public:
+  PosixServices() {
+    output = &output_;
+    InstallSignalHandlers();
+    std::atexit(AtExit);  // a program that returns from main still flushes and restores
+  }
+
   void Write(std::string_view text) override {
-    if (buffer_.size() + text.size() > kBufferBytes) Flush();
-    buffer_ += text;
+    if (int error = output_.Write(text)) Fail(WriteError(error), kExitFailure);
   }
 
   std::int16_t ReadInt() override {
     Flush();
-    NumberRead read = ReadNumber([this] { return NextByte(); });
+    editing_ = terminal::Interactive() && terminal::EnterEditMode();
+    NumberRead read = ReadNumber([this] { return NextInputByte(); });
     if (read.kind == NumberRead::kMalformed || read.kind == NumberRead::kOutOfRange) {
-      ReportAndExit(DescribeInputError(read), kExitInputError);
+      Fail(DescribeInputError(read), kExitInputError);
     }
     return read.value;
   }
 
   bool KeyPressed() override {
     Flush();
-    return false;
+    if (!terminal::Interactive()) return false;
+    terminal::EnterEditMode();
+    if (in_pos_ < in_len_) return true;  // typed ahead of the last line read
+    pollfd keys = {STDIN_FILENO, POLLIN, 0};
+    return ::poll(&keys, 1, 0) > 0 && (keys.revents & POLLIN) != 0;
   }
 
   void* Take(std::size_t bytes) override {
-    void* block = std::malloc(bytes == 0 ? 1 : bytes);
-    if (block == nullptr) ReportAndExit("out of memory", kExitFailure);
+    void* block = bytes <= PTRDIFF_MAX ? std::malloc(bytes == 0 ? 1 : bytes) : nullptr;
+    if (block == nullptr) {
+      Flush();
+      Fail("out of memory (" + std::to_string(bytes) + " bytes)", kExitFailure);
+    }
+    ++heap_.blocks;
+    heap_.bytes += bytes;
     return block;
   }
 
-  void Give(void* block, std::size_t) override { std::free(block); }
+  void Give(void* block, std::size_t bytes) override {
+    if (block == nullptr) return;
+    std::free(block);
+    --heap_.blocks;
+    heap_.bytes -= bytes;
+  }
+
+  HeapUse Heap() const override { return heap_; }
 
   [[noreturn]] void Exit(int code) override {
     Flush();
+    terminal::Restore();
     std::exit(code);
   }
 
+ private:
   void Flush() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-      ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        int error = n < 0 ? errno : EIO;
-        buffer_.clear();
-        ReportAndExit(std::string("write error: ") + std::strerror(error), kExitFailure);
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    buffer_.clear();
+    if (int error = output_.Flush()) Fail(WriteError(error), kExitFailure);
   }
 
- private:
-  static constexpr std::size_t kBufferBytes = 1 << 16;
+  // Reports on stderr and ends the program; the output buffer is not written any more.
+  [[noreturn]] static void Fail(std::string_view what, int code) {
+    Report(what);
+    terminal::Restore();
+    std::exit(code);
+  }
 
-  int NextByte() {
+  static void AtExit();
+
+  int NextInputByte() {
+    if (editing_) return editor_.Next(*this);
+    int c;
+    do c = Next();
+    while (c == kInterrupted);
+    return c;
+  }
+
+  // Standard input, a buffer at a time.
+  int Next() override {
     if (in_pos_ == in_len_) {
-      ssize_t n;
-      do n = ::read(STDIN_FILENO, in_, sizeof in_);
-      while (n < 0 && errno == EINTR);
-      if (n <= 0) return -1;
+      ssize_t n = ::read(STDIN_FILENO, in_, sizeof in_);
+      if (n < 0 && errno == EINTR) return kInterrupted;
+      if (n < 0) Fail(std::string("read error: ") + std::strerror(errno), kExitInputError);
+      if (n == 0) return kEnd;
       in_pos_ = 0;
       in_len_ = static_cast<std::size_t>(n);
     }
     return static_cast<unsigned char>(in_[in_pos_++]);
   }
 
-  std::string buffer_;
+  int Peek() override {
+    return in_pos_ < in_len_ ? static_cast<unsigned char>(in_[in_pos_]) : kEnd;
+  }
+
+  Output output_;
+  HeapUse heap_;
+  bool editing_ = false;
+  LineEditor editor_;
   char in_[4096];
   std::size_t in_pos_ = 0;
   std::size_t in_len_ = 0;
@@ -89,14 +264,19 @@ PosixServices& Real() {
   return *services;
 }
 
-void ReportAndExit(const std::string& what, int code) {
-  std::string line = std::string(ProgramName()) + ": " + what + "\n";
-  (void)!::write(STDERR_FILENO, line.data(), line.size());
-  Real().Exit(code);
+void PosixServices::AtExit() {
+  int error = output->Flush();
+  terminal::Restore();
+  if (error != 0) {
+    Report(WriteError(error));
+    _exit(kExitFailure);
+  }
 }
 
 }  // namespace
 
-Services& RealServices() { return Real(); }
+Services& RealServices() {
+  return Real();
+}
 
 }  // namespace platform
