@@ -33,12 +33,14 @@ unsigned AddN(const Word* a, const Word* b, Word* out, int n, unsigned carry = 0
   int i = 0;
   if constexpr (kChunks) {
     for (; i + 4 <= n; i += 4) {
+      // The incoming carry passes through only a sum of all ones, so the carry chain is
+      // one and and one or per step.
       const std::uint64_t u = Load4(a + i);
-      std::uint64_t s = u + Load4(b + i);
-      const unsigned c = s < u;
-      s += carry;
-      carry = c | (s < carry);
-      Store4(out + i, s);
+      const std::uint64_t s = u + Load4(b + i);
+      const unsigned generated = s < u;
+      const unsigned propagates = s == ~std::uint64_t{0};
+      Store4(out + i, s + carry);
+      carry = generated | (propagates & carry);
     }
   }
   for (; i < n; ++i) {
@@ -54,12 +56,14 @@ unsigned SubN(const Word* a, const Word* b, Word* out, int n, unsigned borrow = 
   int i = 0;
   if constexpr (kChunks) {
     for (; i + 4 <= n; i += 4) {
+      // The incoming borrow passes through only a difference of zero.
       const std::uint64_t u = Load4(a + i);
       const std::uint64_t v = Load4(b + i);
       const std::uint64_t d = u - v;
-      const unsigned c = (u < v) | (d < borrow);  // at most one of the two can be true
+      const unsigned generated = u < v;
+      const unsigned propagates = d == 0;
       Store4(out + i, d - borrow);
-      borrow = c;
+      borrow = generated | (propagates & borrow);
     }
   }
   for (; i < n; ++i) {
