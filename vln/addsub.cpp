@@ -33,8 +33,8 @@ unsigned AddN(const Word* a, const Word* b, Word* out, int n, unsigned carry = 0
   int i = 0;
   if constexpr (kChunks) {
     for (; i + 4 <= n; i += 4) {
-      // The incoming carry passes through only a sum of all ones, so the carry chain is
-      // one and and one or per step.
+      // The incoming carry passes through only a sum of all ones, which keeps the work that
+      // waits for it to an AND and an OR.
       const std::uint64_t u = Load4(a + i);
       const std::uint64_t s = u + Load4(b + i);
       const unsigned generated = s < u;
