@@ -1,0 +1,66 @@
+# Install rules: the programs, the unit's static libraries and public headers, a CMake package
+# (find_package(vln CONFIG) then vln::vln), vln.pc for pkg-config, and the man pages.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(VLN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vln)
+
+# Installed users of the unit get vln::vln, which brings vln::platform along; the headers need
+# C++20 like the rest of the unit.
+set_target_properties(vln_platform PROPERTIES EXPORT_NAME platform)
+target_compile_features(vln INTERFACE cxx_std_20)
+
+# An instrumented build installs instrumented libraries: their users must link the same
+# sanitizer runtimes.
+set(VLN_PC_SANITIZE "")
+if(VLN_SANITIZE)
+  target_link_options(vln INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
+  set(VLN_PC_SANITIZE " -fsanitize=address,undefined")
+endif()
+
+install(TARGETS vln vln_platform EXPORT vlnTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/vln/vln.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vln)
+install(FILES ${PROJECT_SOURCE_DIR}/platform/platform.hpp
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
+
+install(EXPORT vlnTargets NAMESPACE vln:: FILE vlnTargets.cmake
+  DESTINATION ${VLN_INSTALL_CMAKEDIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/vlnConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/vlnConfig.cmake INSTALL_DESTINATION ${VLN_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/vlnConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/vlnConfig.cmake ${PROJECT_BINARY_DIR}/vlnConfigVersion.cmake
+  DESTINATION ${VLN_INSTALL_CMAKEDIR})
+
+# vln.pc finds the prefix from its own place, so that it stays right under any --prefix.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(VLN_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH up "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
+  string(REGEX REPLACE "/$" "" up "${up}")
+  set(VLN_PC_PREFIX "\${pcfiledir}/${up}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(VLN_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+else()
+  set(VLN_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(VLN_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+else()
+  set(VLN_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vln.pc.in ${PROJECT_BINARY_DIR}/vln.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/vln.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The programs and their pages, as far as they are built.
+foreach(program fibonacci factorial root)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+  if(EXISTS ${PROJECT_SOURCE_DIR}/man/${program}.1)
+    install(FILES ${PROJECT_SOURCE_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()

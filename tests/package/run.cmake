@@ -1,0 +1,108 @@
+# Installs a build tree into a fresh prefix, then builds the consumer project against it twice,
+# once through the CMake package and once through pkg-config, and checks what it prints.
+#
+#   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch> -DCXX=<compiler> -DVERSION=<x.y.z>
+#         -DPKG_CONFIG=<pkg-config> [-DCONFIG=<config>] [-DGENERATOR=<generator>]
+#         [-DCXXFLAGS=<flags>] -P run.cmake
+cmake_minimum_required(VERSION 3.25)
+
+foreach(required BUILD_DIR WORK_DIR CXX VERSION PKG_CONFIG)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "${required} is not set")
+  endif()
+endforeach()
+set(consumer ${CMAKE_CURRENT_LIST_DIR}/consumer)
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+# Runs a command; stops with its output when it fails. Its stdout goes to <out_var>.
+function(run out_var)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT code EQUAL 0)
+    list(JOIN ARGN " " shown)
+    message(FATAL_ERROR "failed (${code}): ${shown}\n${out}\n${err}")
+  endif()
+  set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+# Runs the consumer both ways of ending and compares its whole output with the expected one.
+function(check_consumer how program)
+  file(READ ${consumer}/expected.out expected)
+  foreach(ending return exit)
+    set(args)
+    if(ending STREQUAL "exit")
+      set(args exit)
+    endif()
+    execute_process(COMMAND ${program} ${args} RESULT_VARIABLE code OUTPUT_VARIABLE out
+      ERROR_VARIABLE err)
+    if(NOT code EQUAL 0 OR NOT out STREQUAL expected OR NOT err STREQUAL "")
+      message(FATAL_ERROR "${how}, ending by ${ending}: exit code ${code}\n"
+        "--- stdout:\n${out}--- expected:\n${expected}--- stderr:\n${err}")
+    endif()
+  endforeach()
+  message(STATUS "${how}: output as expected, exit code 0")
+endfunction()
+
+set(config_args)
+if(CONFIG)
+  set(config_args --config ${CONFIG})
+endif()
+run(ignored ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_args})
+
+foreach(file include/vln/vln.hpp include/platform/platform.hpp)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+foreach(file include/vln/internal.hpp include/platform/fake_services.hpp)
+  if(EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "installed but private: ${file}")
+  endif()
+endforeach()
+
+# The CMake package.
+set(generator_args)
+if(GENERATOR)
+  set(generator_args -G ${GENERATOR})
+endif()
+set(build_type Release)
+if(CONFIG)
+  set(build_type ${CONFIG})
+endif()
+run(configured ${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/cmake-build ${generator_args}
+  -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXXFLAGS}"
+  -DCMAKE_BUILD_TYPE=${build_type})
+if(NOT configured MATCHES "Found vln ${VERSION}\n")
+  message(FATAL_ERROR "the CMake package does not give version ${VERSION}:\n${configured}")
+endif()
+run(ignored ${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build ${config_args})
+file(GLOB_RECURSE program LIST_DIRECTORIES false ${WORK_DIR}/cmake-build/vln_consumer)
+if(NOT program)
+  message(FATAL_ERROR "the consumer was not built in ${WORK_DIR}/cmake-build")
+endif()
+list(GET program 0 program)
+check_consumer("CMake package" ${program})
+
+# pkg-config.
+file(GLOB pc_files ${prefix}/*/pkgconfig/vln.pc ${prefix}/*/*/pkgconfig/vln.pc)
+if(NOT pc_files)
+  message(FATAL_ERROR "vln.pc is not installed under ${prefix}")
+endif()
+list(GET pc_files 0 pc_file)
+get_filename_component(pc_dir ${pc_file} DIRECTORY)
+set(ENV{PKG_CONFIG_PATH} ${pc_dir})
+run(modversion ${PKG_CONFIG} --modversion vln)
+string(STRIP "${modversion}" modversion)
+if(NOT modversion STREQUAL VERSION)
+  message(FATAL_ERROR "vln.pc gives version '${modversion}', not ${VERSION}")
+endif()
+run(cflags ${PKG_CONFIG} --cflags vln)
+run(libs ${PKG_CONFIG} --libs vln)
+separate_arguments(cflags UNIX_COMMAND "${cflags}")
+separate_arguments(libs UNIX_COMMAND "${libs}")
+separate_arguments(extra UNIX_COMMAND "${CXXFLAGS}")
+set(program ${WORK_DIR}/pkg-config-build/vln_consumer)
+file(MAKE_DIRECTORY ${WORK_DIR}/pkg-config-build)
+run(ignored ${CXX} -std=c++20 ${extra} ${cflags} ${consumer}/main.cpp -o ${program} ${libs})
+check_consumer("pkg-config" ${program})
