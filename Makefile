@@ -1,9 +1,10 @@
 # Thin wrapper over the CMake presets; see README.md.
 PRESET  ?= default
 PROGRAM ?= fibonacci
+PREFIX  ?= /usr/local
 BUILD_DIR = $(if $(filter default,$(PRESET)),build,build/$(PRESET))
 
-.PHONY: all build test test-sanitize test-clang run bench clean
+.PHONY: all build test test-sanitize test-clang run install bench clean
 
 all: build
 
@@ -22,6 +23,10 @@ test-clang:
 
 run: build
 	./$(BUILD_DIR)/bin/$(PROGRAM)
+
+# The programs, the unit's libraries and headers, its CMake package, vln.pc and the man pages.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # The unit and the programs against GMP; see README.md.
 bench:
