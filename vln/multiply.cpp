@@ -26,8 +26,11 @@ void Multiply(const Vln& y, Vln& x) {
   nat::Limb b[nat::kMaxLimbs];
   nat::Limb product[2 * nat::kMaxLimbs];
   const int na = nat::Pack(x.Words, x.Len, a);
-  const int nb = nat::Pack(y.Words, y.Len, b);
-  nat::Mul(product, a, na, b, nb);
+  if (&x == &y) {
+    nat::Mul(product, a, na, a, na);  // a square: about half the work
+  } else {
+    nat::Mul(product, a, na, b, nat::Pack(y.Words, y.Len, b));
+  }
   nat::Unpack(product, m, ProdAcc().Words);
   SetWords(static_cast<std::int16_t>(m), sign, ProdAcc().Words, x);
   Normalize(x);

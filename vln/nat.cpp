@@ -168,7 +168,98 @@ Limb ShiftRight(Limb* r, const Limb* a, int n, unsigned s) {
   return out;
 }
 
-// Schoolbook: one row a · b[i] per limb of the shorter operand, added in at limb i.
+namespace {
+
+// Below this many limbs schoolbook multiplication beats splitting the operands.
+constexpr int kKaratsubaThreshold = 24;
+
+// Scratch limbs that MulBalanced needs for n limbs: one level's operands and middle product,
+// then the same for the half size below it.
+constexpr int KaratsubaScratch(int n) {
+  return n < kKaratsubaThreshold ? 0 : 6 * (n - n / 2) + 1 + KaratsubaScratch(n - n / 2);
+}
+
+// Schoolbook, an >= bn >= 1: one row a · b[i] per limb of b, added in at limb i.
+void MulBasecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+  r[an] = Mul1(r, a, an, b[0]);
+  for (int i = 1; i < bn; ++i) r[an + i] = AddMul1(r + i, a, an, b[i]);
+}
+
+// Schoolbook square, n >= 1: the products a[i]·a[j] with i < j once, doubled, plus the squares
+// a[i]^2 on the diagonal; about half the multiplications of MulBasecase.
+void SqrBasecase(Limb* r, const Limb* a, int n) {
+  std::fill_n(r, 2 * n, 0);
+  for (int i = 0; i + 1 < n; ++i) r[i + n] = AddMul1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+  r[2 * n - 1] = ShiftLeft(r, r, 2 * n - 1, 1);
+  Limb carry = 0;
+  for (int i = 0; i < n; ++i) {
+    const Wide square = static_cast<Wide>(a[i]) * a[i];
+    const Wide low = static_cast<Wide>(r[2 * i]) + Low(square) + carry;
+    r[2 * i] = Low(low);
+    const Wide high = static_cast<Wide>(r[2 * i + 1]) + High(square) + High(low);
+    r[2 * i + 1] = Low(high);
+    carry = High(high);
+  }
+}
+
+// r[0..an) := |a - b| for an >= bn, b read as zero above bn; returns whether a < b.
+bool AbsDiff(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+  if (Normalized(a, an) <= bn && Compare(a, b, bn) < 0) {
+    Sub(r, b, a, bn);
+    std::fill_n(r + bn, an - bn, 0);
+    return true;
+  }
+  Sub1(r + bn, a + bn, an - bn, Sub(r, a, b, bn));
+  return false;
+}
+
+// r[0..2n) := a · b (a square when a == b), both of n limbs, by Karatsuba's method: with
+// a = a1·B^h + a0 and b = b1·B^h + b0, the product is z2·B^2h + m·B^h + z0, where z0 = a0·b0,
+// z2 = a1·b1 and m = a0·b1 + a1·b0 = z0 + z2 - (a1 - a0)(b1 - b0): three half-size products.
+void MulBalanced(Limb* r, const Limb* a, const Limb* b, int n, Limb* scratch) {
+  const bool square = a == b;
+  if (n < kKaratsubaThreshold) {
+    if (square) {
+      SqrBasecase(r, a, n);
+    } else {
+      MulBasecase(r, a, n, b, n);
+    }
+    return;
+  }
+  const int h = n / 2;
+  const int hi = n - h;  // the high halves are the longer ones
+  MulBalanced(r, a, b, h, scratch);
+  MulBalanced(r + 2 * h, a + h, b + h, hi, scratch);
+
+  Limb* da = scratch;
+  Limb* db = da + hi;
+  Limb* t = db + hi;
+  Limb* m = t + 2 * hi;
+  Limb* rest = m + 2 * hi + 1;
+  bool negative = AbsDiff(da, a + h, hi, a, h);  // t = |a1 - a0|·|b1 - b0|, negative if < 0
+  if (square) {
+    negative = false;
+    MulBalanced(t, da, da, hi, rest);
+  } else {
+    negative ^= AbsDiff(db, b + h, hi, b, h);
+    MulBalanced(t, da, db, hi, rest);
+  }
+
+  std::copy_n(r + 2 * h, 2 * hi, m);  // m := z2 + z0 ± t
+  m[2 * hi] = Add1(m + 2 * h, m + 2 * h, 2 * hi - 2 * h, Add(m, m, r, 2 * h));
+  if (negative) {
+    m[2 * hi] += Add(m, m, t, 2 * hi);
+  } else {
+    m[2 * hi] -= Sub(m, m, t, 2 * hi);
+  }
+  const Limb carry = Add(r + h, r + h, m, 2 * hi + 1);
+  Add1(r + h + 2 * hi + 1, r + h + 2 * hi + 1, h - 1, carry);
+}
+
+}  // namespace
+
+// Karatsuba for operands of the unit's sizes above the threshold, with the longer operand cut
+// into pieces as long as the shorter one; schoolbook otherwise.
 void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   if (an < bn) {
     std::swap(a, b);
@@ -178,8 +269,30 @@ void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     std::fill_n(r, an, 0);
     return;
   }
-  r[an] = Mul1(r, a, an, b[0]);
-  for (int i = 1; i < bn; ++i) r[an + i] = AddMul1(r + i, a, an, b[i]);
+  if (bn < kKaratsubaThreshold || bn > kMaxLimbs) {
+    if (a == b && an == bn) {
+      SqrBasecase(r, a, an);
+    } else {
+      MulBasecase(r, a, an, b, bn);
+    }
+    return;
+  }
+  Limb scratch[KaratsubaScratch(kMaxLimbs) + 2 * kMaxLimbs];
+  if (an == bn) {
+    MulBalanced(r, a, b, bn, scratch);
+    return;
+  }
+  std::fill_n(r, an + bn, 0);
+  Limb* piece = scratch + KaratsubaScratch(kMaxLimbs);
+  for (int i = 0; i < an; i += bn) {
+    const int length = std::min(bn, an - i);
+    if (length == bn) {
+      MulBalanced(piece, a + i, b, bn, scratch);
+    } else {
+      Mul(piece, b, bn, a + i, length);
+    }
+    Add(r + i, r + i, piece, length + bn);  // no carry: the sum so far is below B^(i+length+bn)
+  }
 }
 
 // Short division from the top limb down. The divisor is normalized by a shift, and the
