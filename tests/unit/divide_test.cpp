@@ -161,6 +161,47 @@ TEST_F(DivideTest, RightForDividendsOfMaxWordsWords) {
   }
 }
 
+// Words of 64-bit values, least significant first.
+Words FromLimbs(std::initializer_list<std::uint64_t> limbs) {
+  Words words;
+  for (std::uint64_t limb : limbs) {
+    for (int i = 0; i < 4; ++i) words.push_back(static_cast<std::uint16_t>(limb >> (16 * i)));
+  }
+  return words;
+}
+
+// Operands on which an estimated quotient limb is too big: by one after the second divisor limb
+// has corrected it, so the divisor is added back, or because the running remainder's top limb
+// equals the divisor's.
+TEST_F(DivideTest, QuotientEstimatesThatNeedCorrecting) {
+  constexpr std::uint64_t kHigh = 0x8000000000000000u;
+  constexpr std::uint64_t kOnes = ~std::uint64_t{0};
+  const struct {
+    Words x;
+    Words d;
+  } cases[] = {
+      {FromLimbs({0, 0, kHigh, kHigh - 1}), FromLimbs({1, 0, kHigh})},
+      {FromLimbs({0, 0, kHigh, 0}), FromLimbs({1, 0, kHigh})},
+      {FromLimbs({0, 0, 0x8000, 0x7fff}), FromLimbs({1, 0, 0x8000})},
+      {FromLimbs({0, kOnes, kOnes - 1, kHigh}), FromLimbs({kOnes, kHigh})},
+      {FromLimbs({0, 0xfffe, 0, kHigh}), FromLimbs({kOnes, kHigh})},
+      {FromLimbs({0, 0, kHigh}), FromLimbs({1, kHigh})},
+  };
+  for (const auto& c : cases) {
+    Number x = MakeNumber(c.x);
+    Number d = MakeNumber(c.d);
+    Number r = MakeNumber({});
+    Normalize(*x);
+    const mpz_class dividend = ToMpz(*x);
+    const mpz_class divisor = ToMpz(*d);
+    Divide(*d, *r, *x);
+    EXPECT_EQ(ToMpz(*x), dividend / divisor)
+        << dividend.get_str(16) << " / " << divisor.get_str(16);
+    EXPECT_EQ(ToMpz(*r), dividend % divisor)
+        << dividend.get_str(16) << " / " << divisor.get_str(16);
+  }
+}
+
 TEST_F(DivideTest, ByZeroIsFatal) {
   for (const Words& zero : {Words{}, Words{0}, Words{0, 0, 0, 0, 0}}) {
     Number x = MakeNumber({7});

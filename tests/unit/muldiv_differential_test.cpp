@@ -67,6 +67,19 @@ TEST_F(MulDivDifferential, MultiplyMatchesGmp) {
   }
 }
 
+TEST_F(MulDivDifferential, SquareMatchesGmp) {
+  auto random = DifferentialRandom();
+  const long cases = DifferentialCases() / 4;
+  for (long c = 0; c < cases; ++c) {
+    Number x = RandomNumber(random, {.max_words = kMaxCapacity / 2, .allow_leading_zeros = true});
+    const mpz_class value = ToMpz(*x);
+    const int len = x->Len;
+    Multiply(*x, *x);
+    ExpectNumber(*x, value * value, 1, "case " + std::to_string(c) + ": " + std::to_string(len));
+  }
+  EXPECT_EQ(fake.output, "");
+}
+
 TEST_F(MulDivDifferential, MulIntMatchesGmp) {
   auto random = DifferentialRandom();
   const long cases = DifferentialCases();
