@@ -1,42 +1,12 @@
 // root's dialogue and text, with GMP numbers: the reference for the whole-program timing.
-// The square root runs the same Newton passes as the unit's Root, so that it writes the
-// same progress dots; its result is the integer square root.
+// The square root runs the same Newton passes as the unit's Root, so that it writes the same
+// progress dots; its result is the integer square root.
 #include "gmp_console.hpp"
+#include "gmp_newton.hpp"
 
 using namespace gmp_bench;
 
 namespace {
-
-// x := floor(sqrt(x)) for x >= 1, one "." per Newton pass: start at 2^(bits/2), step by
-// (x - g^2) div 2g, each step at most g div 4, until a step is zero; one less if g^2 > x.
-void Root2(mpz_ptr x) {
-  mpz_t g, diff, step, limit;
-  mpz_inits(g, diff, step, limit, nullptr);
-  mp_bitcnt_t a = mpz_sizeinbase(x, 2) / 2;
-  mpz_setbit(g, a == 0 ? 1 : a);
-  int sign = 1;
-  for (int pass = 1; pass <= 50; ++pass) {
-    out += '.';
-    mpz_mul(diff, g, g);
-    mpz_sub(diff, x, diff);
-    sign = mpz_sgn(diff) < 0 ? -1 : 1;
-    mpz_mul_2exp(step, g, 1);
-    mpz_tdiv_q(step, diff, step);
-    mpz_fdiv_q_2exp(limit, g, 2);
-    if (mpz_cmpabs(step, limit) >= 0) {
-      if (mpz_sgn(step) < 0) {
-        mpz_neg(step, limit);
-      } else {
-        mpz_set(step, limit);
-      }
-    }
-    mpz_add(g, g, step);
-    if (mpz_sgn(step) == 0) break;
-  }
-  if (sign < 0) mpz_sub_ui(g, g, 1);
-  mpz_swap(x, g);
-  mpz_clears(g, diff, step, limit, nullptr);
-}
 
 long Words(mpz_srcptr x) {
   return static_cast<long>((mpz_sizeinbase(x, 2) + 15) / 16);
@@ -48,6 +18,7 @@ int main() {
   const long capacity = 1000;
   mpz_t x;
   mpz_init(x);
+  NewtonSqrt root;
   out += "Unit Init Now!\n";
   out += "Max Number size = ";
   WriteInt(capacity * 16 / 3, 0);
@@ -71,7 +42,7 @@ int main() {
       out += "Illegal Root parameter\n";
       continue;
     }
-    Root2(x);
+    out.append(static_cast<std::size_t>(root(x)), '.');
     out += "root is - ";
     WriteVln(x);
     out += '\n';

@@ -30,7 +30,7 @@ if ((${#missing[@]})); then
   fi
 fi
 
-test -f build/bench/CMakeCache.txt || cmake --preset bench
+cmake --preset bench >/dev/null  # again each time: it picks up programs added since
 cmake --build --preset bench
 
 results=build/bench/results.md

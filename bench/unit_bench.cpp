@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gmp_newton.hpp"
 #include "platform/platform.hpp"
 #include "vln/vln.hpp"
 
@@ -308,6 +309,22 @@ void RootGmp(benchmark::State& state, int words) {
   }
 }
 
+// GMP running the unit's own Newton passes: how much of the gap to mpz_sqrt is the method.
+void RootGmpPasses(benchmark::State& state, int words) {
+  Mpz a(*RandomNumber(words, 8));
+  Mpz x, root;
+  mpz_sqrt(root.get(), a.get());
+  gmp_bench::NewtonSqrt newton;
+  mpz_set(x.get(), a.get());
+  newton(x.get());
+  if (mpz_cmp(x.get(), root.get()) != 0) return FailUnless(state, false, "passes give no root");
+  for (auto _ : state) {
+    mpz_set(x.get(), a.get());
+    newton(x.get());
+    benchmark::DoNotOptimize(x.get()->_mp_d[0]);
+  }
+}
+
 // ---- Registration and the summary ------------------------------------------------------------
 
 struct Case {
@@ -317,6 +334,8 @@ struct Case {
   void (*gmp)(benchmark::State&, int);
   int calls;      // operations per iteration: times are given per operation
   double target;  // the largest ratio allowed, 0 for none
+  // A second reference, "<name>/gmp-passes": GMP on the unit's own method.
+  void (*gmp_passes)(benchmark::State&, int) = nullptr;
 };
 
 const std::vector<Case>& Cases() {
@@ -331,9 +350,9 @@ const std::vector<Case>& Cases() {
       {"Output 10", 10, OutputVln, OutputGmp, 1, 0},
       {"Output 100", 100, OutputVln, OutputGmp, 1, 0},
       {"Output 1000", 1000, OutputVln, OutputGmp, 1, 10},
-      {"Root(2) 20", 20, RootVln, RootGmp, 1, 0},
-      {"Root(2) 200", 200, RootVln, RootGmp, 1, 0},
-      {"Root(2) 1000", 1000, RootVln, RootGmp, 1, 10},
+      {"Root(2) 20", 20, RootVln, RootGmp, 1, 0, RootGmpPasses},
+      {"Root(2) 200", 200, RootVln, RootGmp, 1, 0, RootGmpPasses},
+      {"Root(2) 1000", 1000, RootVln, RootGmp, 1, 10, RootGmpPasses},
   };
   return cases;
 }
@@ -409,6 +428,12 @@ void PrintSummary(const std::map<std::string, Result>& results) {
     std::printf("| %s | %s | %s | %.1f | %s |\n", c.name.c_str(),
                 FormatTime(vln->second.ns / c.calls).c_str(),
                 FormatTime(gmp->second.ns / c.calls).c_str(), ratio, target.c_str());
+    auto passes = results.find(c.name + "/gmp-passes");
+    if (passes != results.end() && passes->second.error.empty()) {
+      std::printf("| %s, GMP on the same Newton passes | %s | %s | %.1f | |\n", c.name.c_str(),
+                  FormatTime(vln->second.ns).c_str(), FormatTime(passes->second.ns).c_str(),
+                  vln->second.ns / passes->second.ns);
+    }
   }
 }
 
@@ -425,6 +450,10 @@ int main(int argc, char** argv) {
                                  [f = c.vln, words](benchmark::State& s) { f(s, words); });
     benchmark::RegisterBenchmark((c.name + "/gmp").c_str(),
                                  [f = c.gmp, words](benchmark::State& s) { f(s, words); });
+    if (c.gmp_passes != nullptr) {
+      benchmark::RegisterBenchmark((c.name + "/gmp-passes").c_str(),
+                                   [f = c.gmp_passes, words](benchmark::State& s) { f(s, words); });
+    }
   }
 
   benchmark::Initialize(&argc, argv);
