@@ -57,13 +57,14 @@ Limb ShiftLeft(Limb* r, const Limb* a, int n, unsigned s);
 // top of the limb. r may be a.
 Limb ShiftRight(Limb* r, const Limb* a, int n, unsigned s);
 
-// r[0..an+bn) := a · b. r must not overlap a or b; either length may be 0.
+// r[0..an+bn) := a · b. r must not overlap a or b; either length may be 0. a == b with an == bn
+// squares, in fewer steps.
 void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn);
 
 // q[0..n) := a div d and returns a mod d, for d != 0. q may be a.
 Limb DivRem1(Limb* q, const Limb* a, int n, Limb d);
-// q[0..an-dn+1) := a div d and rem[0..dn) := a mod d, for an >= dn >= 2 and a nonzero top limb
-// of d. No overlap between the arrays.
+// q[0..an-dn+1) := a div d and rem[0..dn) := a mod d, for 2·kMaxLimbs >= an >= dn >= 2 and a
+// nonzero top limb of d. q and rem must not overlap each other or the operands.
 void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn);
 
 }  // namespace vln::nat
