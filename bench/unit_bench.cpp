@@ -309,6 +309,29 @@ void RootGmp(benchmark::State& state, int words) {
   }
 }
 
+// 10^e as the root program forms it for a precision of e/2: SetInt(10), then Power(e).
+void PowerVln(benchmark::State& state, int e) {
+  Number x = EmptyNumber();
+  Mpz expected;
+  mpz_ui_pow_ui(expected.get(), 10, static_cast<unsigned long>(e));
+  vln::SetInt(10, *x);
+  if (!RunChecked(state, [&] { vln::Power(static_cast<std::int16_t>(e), *x); })) return;
+  if (!Equal(*x, expected.get())) return FailUnless(state, false, "power differs from GMP");
+  for (auto _ : state) {
+    vln::SetInt(10, *x);
+    vln::Power(static_cast<std::int16_t>(e), *x);
+    benchmark::DoNotOptimize(x->Words[0]);
+  }
+}
+
+void PowerGmp(benchmark::State& state, int e) {
+  Mpz x;
+  for (auto _ : state) {
+    mpz_ui_pow_ui(x.get(), 10, static_cast<unsigned long>(e));
+    benchmark::DoNotOptimize(x.get()->_mp_d[0]);
+  }
+}
+
 // GMP running the unit's own Newton passes: how much of the gap to mpz_sqrt is the method.
 void RootGmpPasses(benchmark::State& state, int words) {
   Mpz a(*RandomNumber(words, 8));
@@ -329,7 +352,7 @@ void RootGmpPasses(benchmark::State& state, int words) {
 
 struct Case {
   std::string name;
-  int words;
+  int words;  // operand size in words (for Power, the exponent)
   void (*vln)(benchmark::State&, int);
   void (*gmp)(benchmark::State&, int);
   int calls;      // operations per iteration: times are given per operation
@@ -353,6 +376,8 @@ const std::vector<Case>& Cases() {
       {"Root(2) 20", 20, RootVln, RootGmp, 1, 0, RootGmpPasses},
       {"Root(2) 200", 200, RootVln, RootGmp, 1, 0, RootGmpPasses},
       {"Root(2) 1000", 1000, RootVln, RootGmp, 1, 10, RootGmpPasses},
+      // Not a case of its own: the root program's first step for p = 2405.
+      {"Power 10^4810", 4810, PowerVln, PowerGmp, 1, 0},
   };
   return cases;
 }
