@@ -20,7 +20,6 @@ namespace vln {
 namespace {
 
 using nat::Limb;
-using Wide = unsigned __int128;
 
 constexpr int kPasses = 50;
 // A power of kPowerLimbs limbs or more is above every radicand.
@@ -108,32 +107,9 @@ void DivFloor(const Natural& a, const Natural& d, Natural& r) {
   }
 }
 
-// r[0..2n) := a², r apart from a: every cross product a[i]·a[j], i < j, once, doubled, and then
-// the squares a[i]² on the diagonal.
-void SquareLimbs(Limb* r, const Limb* a, int n) {
-  std::fill_n(r, 2 * n, 0);
-  for (int i = 0; i + 1 < n; ++i)
-    r[i + n] = nat::AddMul1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
-  r[2 * n - 1] = n > 0 ? nat::ShiftLeft(r, r, 2 * n - 1, 1) : 0;
-  Limb carry = 0;
-  for (int i = 0; i < n; ++i) {
-    const Wide square = static_cast<Wide>(a[i]) * a[i];
-    const Wide low = static_cast<Wide>(r[2 * i]) + static_cast<Limb>(square) + carry;
-    r[2 * i] = static_cast<Limb>(low);
-    const Wide high = static_cast<Wide>(r[2 * i + 1]) + static_cast<Limb>(square >> 64) +
-                      static_cast<Limb>(low >> 64);
-    r[2 * i + 1] = static_cast<Limb>(high);
-    carry = static_cast<Limb>(high >> 64);
-  }
-}
-
 // r := a · b, r apart from a and b; a squaring when a is b.
 void MulTo(const Natural& a, const Natural& b, Natural& r) {
-  if (&a == &b) {
-    SquareLimbs(r.limb, a.limb, a.len);
-  } else {
-    nat::Mul(r.limb, a.limb, a.len, b.limb, b.len);
-  }
+  nat::Mul(r.limb, a.limb, a.len, b.limb, b.len);
   r.len = a.len + b.len;
   Trim(r);
 }
@@ -185,13 +161,20 @@ void NewtonFloor(const Natural& x, int n, const Natural& u, Natural& r) {
   DivSmall(r, static_cast<Limb>(n), r);
 }
 
+// What the passes leave known about their root r.
+struct Bounds {
+  bool low = false;   // r^n <= x
+  bool high = false;  // (r + 1)^n > x
+};
+
 // floor(x^(1/n)) from an estimate r >= 1. An estimate one off is settled by one or two powers;
 // otherwise Newton steps walk down from above the root, with a bisection step whenever a Newton
 // step closes less than half of what is left between the bounds.
-void ExactRoot(const Natural& x, int n, Natural& r) {
+void ExactRoot(const Natural& x, int n, Bounds known, Natural& r) {
   Natural low;
   Natural high;
-  if (ComparePower(r, n, x) <= 0) {
+  if (known.low || ComparePower(r, n, x) <= 0) {
+    if (known.high) return;
     low = r;
     Increment(low);
     if (ComparePower(low, n, x) > 0) return;
@@ -272,8 +255,9 @@ int PassStep(const Natural& x, int n, const Natural& g, Natural& step) {
   return sign;
 }
 
-// The passes on x >= 1 of the given bit length, one dot each; returns their root in g.
-void Passes(const Natural& x, int n, int bits, Natural& g) {
+// The passes on x >= 1 of the given bit length, one dot each; leaves their root in g and returns
+// what the last pass showed about it.
+Bounds Passes(const Natural& x, int n, int bits, Natural& g) {
   int a = bits / n;
   if (a == 0) a = 1;
   g.len = a / nat::kLimbBits + 1;
@@ -281,18 +265,29 @@ void Passes(const Natural& x, int n, int bits, Natural& g) {
   g.limb[g.len - 1] = Limb{1} << (a % nat::kLimbBits);
 
   int sign = 1;
+  bool settled = false;  // the last pass left g where it was
   Natural step;
-  for (int pass = 1; pass <= kPasses; ++pass) {
+  for (int pass = 1; pass <= kPasses && !settled; ++pass) {
     platform::WriteChar('.');
     sign = PassStep(x, n, g, step);
-    if (step.len == 0) break;
+    settled = step.len == 0;
     if (sign > 0) {
       AddTo(g, step, g);
     } else {
       SubFrom(g, step, g);
     }
   }
+  Bounds known;
+  if (settled) {
+    // Either g^n <= x, or g^n > x and the root is g - 1. When g >= 4 the step was not damped
+    // to 0, so |x - g^n| < n·g^(n-1) <= (g + 1)^n - g^n: x < (g + 1)^n. For n = 2 also
+    // g^2 - x < 2g, so x >= (g - 1)^2.
+    const bool undamped = g.len > 1 || g.limb[0] >= 4;
+    known.low = sign > 0 || (undamped && n == 2);
+    known.high = sign < 0 || undamped;
+  }
   if (sign < 0) Decrement(g);
+  return known;
 }
 
 bool IsZero(const Vln& x) {
@@ -324,8 +319,8 @@ void Root(std::int16_t n, Vln& x) {
   Natural radicand;
   radicand.len = nat::Pack(x.Words, x.Len, radicand.limb);
   Natural root;
-  Passes(radicand, n, bits, root);  // at least 1: the estimates stay at 2 or more
-  ExactRoot(radicand, n, root);
+  const Bounds known = Passes(radicand, n, bits, root);  // at least 1: estimates stay above 1
+  ExactRoot(radicand, n, known, root);
 
   // The root is at most x, so it fits x's words.
   const int words = std::min<int>(root.len * nat::kWordsPerLimb, x.Len);

@@ -1,0 +1,132 @@
+// Root against GMP: the root from mpz_root, the number of dots from a model of the damped
+// Newton passes in GMP arithmetic, on random radicands of up to 1000 words and both signs.
+#include <string>
+
+#include "support/random_numbers.hpp"
+
+namespace vln::testing {
+namespace {
+
+using RootDifferential = UnitTest;
+
+// The passes of Root on x >= 1: g from 2^(bits div n), moved by (x - g^n) div (n·g^(n-1)) damped
+// to g div 4, until the move is 0 or after 50 passes. Returns how many passes run.
+int ModelPasses(int n, const mpz_class& x) {
+  const auto degree = static_cast<unsigned long>(n);
+  const long a = std::max<long>(static_cast<long>(mpz_sizeinbase(x.get_mpz_t(), 2)) / n, 1);
+  mpz_class g = mpz_class(1) << static_cast<mp_bitcnt_t>(a);
+  for (int pass = 1;; ++pass) {
+    mpz_class power;
+    mpz_pow_ui(power.get_mpz_t(), g.get_mpz_t(), degree - 1);
+    const mpz_class difference = x - power * g;
+    mpz_class step = abs(difference) / (power * n);
+    const mpz_class limit = g / 4;
+    if (step >= limit) step = limit;
+    if (step == 0 || pass == 50) return pass;
+    g += difference < 0 ? mpz_class(-step) : step;
+  }
+}
+
+// Checks Root(n, x) against GMP: the floor root with x's sign for x >= 1 or an odd degree, the
+// warning for a negative x and an even degree, zero for zero.
+void ExpectRoot(platform::FakeServices& fake, int n, const Vln& radicand) {
+  const mpz_class x = ToMpz(radicand);
+  const std::string what = std::to_string(n) + "-th root of a number of " +
+                           std::to_string(radicand.Len) + " words, sign " +
+                           std::to_string(radicand.Sign);
+  Number number = MakeNumber(WordsOf(radicand), radicand.Sign);
+  fake.output.clear();
+  Root(static_cast<std::int16_t>(n), *number);
+
+  if (x == 0) {
+    EXPECT_EQ(number->Len, 0) << what;
+    EXPECT_EQ(number->Sign, 1) << what;
+    EXPECT_EQ(fake.output, "") << what;
+  } else if (x < 0 && n % 2 == 0) {
+    EXPECT_EQ(fake.output, "Illegal Root parameter\n") << what;
+    EXPECT_EQ(WordsOf(*number), WordsOf(radicand)) << what;
+    EXPECT_EQ(number->Sign, -1) << what;
+  } else {
+    const mpz_class magnitude = abs(x);
+    mpz_class root;
+    mpz_root(root.get_mpz_t(), magnitude.get_mpz_t(), static_cast<unsigned long>(n));
+    if (x < 0) root = -root;
+    EXPECT_EQ(ToMpz(*number), root) << what;
+    EXPECT_EQ(number->Sign, x < 0 ? -1 : 1) << what;
+    ASSERT_GT(number->Len, 0) << what;
+    EXPECT_NE(number->Words[number->Len - 1], 0) << what << ": not normalized";
+    EXPECT_EQ(fake.output, std::string(static_cast<std::size_t>(ModelPasses(n, magnitude)), '.'))
+        << what;
+  }
+}
+
+TEST_F(RootDifferential, SmallDegreesMatchGmp) {
+  std::mt19937_64 random = DifferentialRandom();
+  const long cases = DifferentialCases() / 2;
+  for (long i = 0; i < cases; ++i) {
+    Number x = RandomNumber(random);
+    const int n = 2 + static_cast<int>(random() % 19);
+    ExpectRoot(fake, random() % 3 == 0 ? 2 : n, *x);
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(RootDifferential, LargeDegreesMatchGmp) {
+  // From degrees that leave roots of a few bits to degrees far above the bit length, where the
+  // estimate 2 cannot move and 2^n dwarfs every radicand.
+  std::mt19937_64 random = DifferentialRandom();
+  const long cases = DifferentialCases() / 4;
+  for (long i = 0; i < cases; ++i) {
+    Number x = RandomNumber(random);
+    int n;
+    switch (random() % 3) {
+      case 0:
+        n = 21 + static_cast<int>(random() % 480);
+        break;
+      case 1:
+        n = 500 + static_cast<int>(random() % 16000);
+        break;
+      default:
+        n = 32767 - static_cast<int>(random() % 16);
+    }
+    ExpectRoot(fake, n, *x);
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(RootDifferential, PerfectPowersAndTheirNeighboursMatchGmp) {
+  // r^n - 1, r^n and r^n + 1 sit on both sides of a root, where an estimate one off shows.
+  std::mt19937_64 random = DifferentialRandom();
+  for (int n : {2, 3, 4, 5, 6, 7, 10, 16, 31, 64, 100, 1000, 7999, 8000, 15999, 16000}) {
+    const unsigned long max_bits = 16000 / static_cast<unsigned long>(n);
+    for (unsigned long bits : {1ul, 2ul, 3ul, max_bits / 2 + 1, max_bits}) {
+      if (bits == 0 || bits > max_bits) continue;
+      // A root of exactly `bits` bits: random, or all ones.
+      mpz_class root = ToMpz(*MakeNumber(RandomWords(random, static_cast<int>(bits + 15) / 16)));
+      root = root % (mpz_class(1) << bits) | mpz_class(1) << (bits - 1);
+      if (random() % 2) root = (mpz_class(1) << bits) - 1;
+      mpz_class power;
+      mpz_pow_ui(power.get_mpz_t(), root.get_mpz_t(), static_cast<unsigned long>(n));
+      for (int offset : {-1, 0, 1}) {
+        const mpz_class x = power + offset;
+        if (x == 0 || mpz_sizeinbase(x.get_mpz_t(), 2) > 16000) continue;
+        ExpectRoot(fake, n, *FromMpz(x));
+        ExpectRoot(fake, n, *FromMpz(-x));
+      }
+    }
+  }
+}
+
+TEST_F(RootDifferential, RadicandsOfTheWholeWorkingSizeMatchGmp) {
+  // Every power of the estimates is longer than the working size.
+  const mpz_class ones = (mpz_class(1) << 16000) - 1;
+  const mpz_class top = mpz_class(1) << 15999;
+  for (int n : {2, 3, 4, 5, 7, 16, 100, 1000, 5333, 7999, 8000, 8001, 15999, 16000, 16001, 32767}) {
+    for (const mpz_class& x : {ones, top, mpz_class(top + 1), mpz_class(-ones)}) {
+      ExpectRoot(fake, n, *FromMpz(x));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vln::testing

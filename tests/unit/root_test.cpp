@@ -1,0 +1,168 @@
+// Root: results and progress dots on hand-picked radicands, the refused degrees and radicands,
+// zero, negative radicands, and the limits of the working size.
+#include <string>
+
+#include "support/unit_fixture.hpp"
+
+namespace vln::testing {
+namespace {
+
+using RootTest = UnitTest;
+
+constexpr const char* kIllegal = "Illegal Root parameter\n";
+
+mpz_class Pow(long base, unsigned long exponent) {
+  mpz_class value;
+  mpz_ui_pow_ui(value.get_mpz_t(), static_cast<unsigned long>(base), exponent);
+  return value;
+}
+
+void ExpectUnchanged(const Vln& x, const Vln& before) {
+  EXPECT_EQ(x.Len, before.Len);
+  EXPECT_EQ(x.Sign, before.Sign);
+  EXPECT_EQ(WordsOf(x), WordsOf(before));
+}
+
+struct Case {
+  int n;
+  mpz_class x;
+  mpz_class root;
+  int dots;
+};
+
+TEST_F(RootTest, GivesTheFloorRootWithOneDotPerPass) {
+  const Case cases[] = {
+      {2, 1, 1, 1},
+      {2, 3, 1, 1},
+      {2, 4, 2, 1},
+      {2, 7, 2, 1},
+      {2, 9, 3, 1},
+      // The first estimate 4 moves to 3 (damped to 4 div 4), which cannot move.
+      {2, 8, 2, 2},
+      {2, 99, 9, 2},
+      // 32, 30, 29, and x < 29² in the last pass: 28.
+      {2, 840, 28, 3},
+      {2, Pow(2, 64), Pow(2, 32), 1},
+      {2, Pow(10, 18), Pow(10, 9), 4},
+      {2, Pow(10, 40), Pow(10, 20), 6},
+      {3, 1000, 10, 2},
+      // The passes end on 2 (which cannot move) and on 7 (512 - 330 < 3·64): corrected.
+      {3, 27, 3, 1},
+      {3, 330, 6, 1},
+      {20, 5, 1, 1},
+      {5, Pow(10, 50), Pow(10, 10), 6},
+  };
+  for (const Case& c : cases) {
+    Number x = FromMpz(c.x);
+    fake.output.clear();
+    Root(static_cast<std::int16_t>(c.n), *x);
+    EXPECT_EQ(ToMpz(*x), c.root) << c.n << "-th root of " << c.x;
+    EXPECT_EQ(fake.output, std::string(static_cast<std::size_t>(c.dots), '.'))
+        << c.n << "-th root of " << c.x;
+    ASSERT_GT(x->Len, 0);
+    EXPECT_NE(x->Words[x->Len - 1], 0) << "normalized";
+    EXPECT_EQ(x->Sign, 1);
+  }
+}
+
+TEST_F(RootTest, NormalizesTheRadicandFirst) {
+  Number x = MakeNumber({840, 0, 0});
+  Root(2, *x);
+  EXPECT_EQ(WordsOf(*x), std::vector<std::uint16_t>{28});
+  EXPECT_EQ(fake.output, "...");
+}
+
+TEST_F(RootTest, RefusesDegreesBelowTwo) {
+  for (std::int16_t n : {1, 0, -3, -32768}) {
+    for (const Number& x : {MakeNumber({840, 0}, -1), MakeNumber({}, 1), FromMpz(Pow(10, 40))}) {
+      Number before = MakeNumber(WordsOf(*x), x->Sign);
+      fake.output.clear();
+      Root(n, *x);
+      EXPECT_EQ(fake.output, kIllegal) << n;
+      ExpectUnchanged(*x, *before);
+    }
+  }
+}
+
+TEST_F(RootTest, RootOfZeroIsANormalizedPositiveZero) {
+  for (std::int16_t n : {2, 3, 32767}) {
+    for (const Number& x :
+         {MakeNumber({}, 1), MakeNumber({}, -1), MakeNumber({0}, 1), MakeNumber({0, 0, 0}, -1)}) {
+      fake.output.clear();
+      Root(n, *x);
+      EXPECT_EQ(x->Len, 0) << n;
+      EXPECT_EQ(x->Sign, 1) << n;
+      EXPECT_EQ(fake.output, "") << n;
+    }
+  }
+}
+
+TEST_F(RootTest, NegativeRadicandHasNoEvenRoot) {
+  const struct {
+    int n;
+    std::vector<std::uint16_t> words;
+  } cases[] = {{2, {100}}, {2, {100, 0}}, {4, {0, 0, 0, 0, 1}}, {32766, {5}}};
+  for (const auto& c : cases) {
+    Number x = MakeNumber(c.words, -1);
+    Number before = MakeNumber(c.words, -1);
+    fake.output.clear();
+    Root(static_cast<std::int16_t>(c.n), *x);
+    EXPECT_EQ(fake.output, kIllegal) << c.n;
+    ExpectUnchanged(*x, *before);
+  }
+}
+
+TEST_F(RootTest, NegativeRadicandHasTheNegativeOddRoot) {
+  // The dots are those of the passes on |x|.
+  const Case cases[] = {
+      {3, -27, -3, 1},
+      {3, -1000, -10, 2},
+      {3, -330, -6, 1},
+      {5, -1, -1, 1},
+      {5, -Pow(10, 50), -Pow(10, 10), 6},
+      {32767, -Pow(2, 40), -1, 1},
+  };
+  for (const Case& c : cases) {
+    Number x = FromMpz(c.x);
+    fake.output.clear();
+    Root(static_cast<std::int16_t>(c.n), *x);
+    EXPECT_EQ(ToMpz(*x), c.root) << c.n << "-th root of " << c.x;
+    EXPECT_EQ(x->Sign, -1);
+    EXPECT_EQ(fake.output, std::string(static_cast<std::size_t>(c.dots), '.')) << c.x;
+  }
+}
+
+TEST_F(RootTest, RadicandLongerThanTheWorkingSizeEndsTheProgramAfterTheFirstDot) {
+  StartUnit(10);
+  Number x = FromMpz(Pow(2, 10 * 16));  // 11 words
+  EXPECT_PROGRAM_END(Root(2, *x), platform::kExitFailure);
+  EXPECT_EQ(fake.output, ".copy too big error\n");
+}
+
+TEST_F(RootTest, WorkingSizeRadicandsNeedNoRoomBeyondIt) {
+  // The products of these passes are longer than the working size; Root still warns of nothing.
+  StartUnit(4);
+  const mpz_class x = (mpz_class(1) << 64) - 1;  // four words of ones
+  for (int n : {2, 3, 4, 5, 17, 63, 64, 65, 32767}) {
+    Number number = FromMpz(x, 4);
+    fake.output.clear();
+    Root(static_cast<std::int16_t>(n), *number);
+    mpz_class root;
+    mpz_root(root.get_mpz_t(), x.get_mpz_t(), static_cast<unsigned long>(n));
+    EXPECT_EQ(ToMpz(*number), root) << n;
+    EXPECT_EQ(fake.output.find_first_not_of('.'), std::string::npos) << n << ": " << fake.output;
+  }
+}
+
+TEST_F(RootTest, TakesNoMemory) {
+  Number x = FromMpz((mpz_class(1) << 15999) + 12345);
+  const std::size_t taken = fake.taken.size();
+  const std::size_t given = fake.given.size();
+  Root(2, *x);
+  Root(7, *x);
+  EXPECT_EQ(fake.taken.size(), taken);
+  EXPECT_EQ(fake.given.size(), given);
+}
+
+}  // namespace
+}  // namespace vln::testing
