@@ -25,12 +25,14 @@ struct HeapUse {
 class Services {
  public:
   virtual ~Services() = default;
-  // Console text output (buffered). A failed write ends the program with exit code 1.
+  // Console text output, buffered: it goes out before input is read, before the key test looks
+  // and on every way out. A failed write ends the program: one line on stderr, exit code 1.
   virtual void Write(std::string_view text) = 0;
-  // Reads one signed decimal integer from the console line input; 0 at end of input.
-  // A malformed or out-of-range number ends the program with exit code 2.
+  // Reads one signed decimal integer from the console line input (see line_input.hpp); 0 at
+  // end of input. A malformed or out-of-range number ends the program with exit code 2.
   virtual std::int16_t ReadInt() = 0;
-  // True when a key is waiting on an interactive keyboard; never consumes it.
+  // True when a key is waiting on an interactive terminal; never waits and never consumes the
+  // key, which becomes the first character of the next line read. False when input is piped.
   virtual bool KeyPressed() = 0;
   // Heap blocks of a given size; a request that cannot be met ends the program (exit code 1).
   virtual void* Take(std::size_t bytes) = 0;
@@ -46,7 +48,8 @@ Services& Get();
 // Puts replacement in use and returns the previous services; nullptr puts the real ones back.
 Services* Install(Services* replacement);
 
-// The name that error reports on stderr start with.
+// The name that error reports on stderr start with. Programs set it first thing in main and
+// end through Exit.
 void SetProgramName(std::string_view name);
 std::string_view ProgramName();
 

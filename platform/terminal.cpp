@@ -181,6 +181,10 @@ bool LineEditor::EditLine(ByteSource& keys) {
       Erase(keep);
       continue;
     }
+    if (c == 0x1b) {
+      SkipEscapeSequence(keys);
+      continue;
+    }
     if (c < 0x20 && c != '\t') continue;  // other control keys are not part of a number
     if (length_ == kLineMax) {
       Echo("\a", 1);
@@ -190,6 +194,16 @@ bool LineEditor::EditLine(ByteSource& keys) {
     char shown = c == '\t' ? ' ' : static_cast<char>(c);  // one column, so erasing is simple
     Echo(&shown, 1);
   }
+}
+
+// The rest of what a cursor or function key sends after ESC ("ESC [ 1 ; 5 A", "ESC O P"), so that
+// such a key is ignored like the other control keys. Only bytes already read are looked at.
+void LineEditor::SkipEscapeSequence(ByteSource& keys) {
+  int c = keys.Peek();
+  if (c != '[' && c != 'O') return;
+  keys.Next();
+  while ((c = keys.Peek()) >= 0x20 && c <= 0x3f) keys.Next();  // parameters and intermediates
+  if (c >= 0x40 && c <= 0x7e) keys.Next();                     // the final byte
 }
 
 // Shortens the line to keep bytes, taking the erased characters off the screen.

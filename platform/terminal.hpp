@@ -44,7 +44,8 @@ int EchoDescriptor();
 
 // Reads lines from a terminal in edit mode: keys are echoed, Backspace/DEL erase a character,
 // the kill and word-erase keys their part of the line, Enter (CR or LF) ends the line, and the
-// end-of-file key on an empty line ends the input. Keeps at most kLineMax bytes of a line.
+// end-of-file key on an empty line ends the input. Other control keys, cursor keys included, are
+// ignored. Keeps at most kLineMax bytes of a line.
 class LineEditor {
  public:
   static constexpr std::size_t kLineMax = 4096;
@@ -55,6 +56,7 @@ class LineEditor {
 
  private:
   bool EditLine(ByteSource& keys);
+  void SkipEscapeSequence(ByteSource& keys);
   void Erase(std::size_t keep);
   void Echo(const char* text, std::size_t size);
 

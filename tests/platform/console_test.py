@@ -132,6 +132,8 @@ class Heap(unittest.TestCase):
         env = dict(os.environ, ASAN_OPTIONS="allocator_may_return_null=1")
         for size in (1 << 62, 1 << 63):
             code, out, err = run(["write:before", f"take:{size}", "write:never"], env=env)
+            # Under AddressSanitizer the failed mapping has a warning line of its own.
+            err = b"".join(line for line in err.splitlines(True) if not line.startswith(b"=="))
             self.assertEqual((code, out, err),
                              (1, b"before", b"console_probe: out of memory (%d bytes)\n" % size))
 

@@ -181,6 +181,7 @@ class KeyboardTest(unittest.TestCase):
                  (b"99\x15-5\r", b"99\b \b\b \b-5\n", -5),  # the kill key: the whole line
                  (b"8 zz\x17\x17\x179\r", b"8 zz\b \b\b \b\b \b\b \b9\n", 9),  # word erase
                  (b"1\x04\t2\r", b"1 2\n", 1),  # end-of-file inside a line does nothing
+                 (b"\x1b[A\x1bOP\x1b[1;5C\x017\r", b"7\n", 7),  # cursor and control keys
                  (b"\r  \r6\r", b"\n  \n6\n", 6)]  # empty lines are skipped
         steps = []
         for _ in cases:
@@ -191,6 +192,19 @@ class KeyboardTest(unittest.TestCase):
                 terminal.expect(b"Enter - ")
                 terminal.type(keys)
                 self.assertEqual(terminal.expect(b"read %d\n" % value), shown)
+        self.assert_ended(terminal, "exit 0")
+
+    def test_an_overlong_line_keeps_its_start_and_rings_for_the_rest(self):
+        terminal = self.run_probe(["write:Enter - ", "read"])
+        terminal.expect(b"Enter - ")
+        keys = b"5 " + b"x" * 5000
+        for start in range(0, len(keys), 500):  # the echo must be read as the keys go in
+            terminal.type(keys[start:start + 500])
+            terminal._pump(time.monotonic() + 0.05)
+        terminal.type(b"\r")
+        kept = 4096
+        self.assertEqual(terminal.expect(b"read 5\n"),
+                         keys[:kept] + b"\a" * (len(keys) - kept) + b"\n")
         self.assert_ended(terminal, "exit 0")
 
     def test_end_of_file_key_on_an_empty_line_ends_the_input(self):
