@@ -18,9 +18,8 @@ if(VLN_SANITIZE)
   set(VLN_PC_SANITIZE " -fsanitize=address,undefined")
 endif()
 
-install(TARGETS vln vln_platform EXPORT vlnTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The targets carry their installed include directory themselves.
+install(TARGETS vln vln_platform EXPORT vlnTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/vln/vln.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vln)
 install(FILES ${PROJECT_SOURCE_DIR}/platform/platform.hpp
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
