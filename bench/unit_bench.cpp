@@ -293,6 +293,9 @@ void RootVln(benchmark::State& state, int words) {
   if (!Equal(*x, root.get())) return FailUnless(state, false, "root differs from GMP");
   if (services.captured.find_first_not_of('.') != std::string::npos)
     return FailUnless(state, false, "Root wrote more than its dots");
+  Mpz same(*a);
+  if (services.captured.size() != static_cast<std::size_t>(gmp_bench::NewtonSqrt()(same.get())))
+    return FailUnless(state, false, "Root wrote another number of dots than its passes");
   for (auto _ : state) {
     vln::Copy(*a, *x);
     vln::Root(2, *x);
