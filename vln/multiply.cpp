@@ -14,10 +14,10 @@ void Multiply(const Vln& y, Vln& x) {
   const int max_words = GetMaxWords();
   std::fill_n(ProdAcc().Words, max_words, 0);
   std::fill_n(CarryAcc().Words, max_words, 0);
-  // The product must fit x by the lengths; it must also fit the accumulators, which matters
-  // only for a target larger than the working size.
+  // The product must fit x by the lengths; it must also fit the accumulators and the limb
+  // arrays below, which matters only for a target larger than the working size.
   const int m = x.Len + y.Len;
-  if (m > x.MaxLen || m > max_words) {
+  if (m > x.MaxLen || m > max_words || m > kMaxCapacity) {
     Warn("multiply result - too big error");
     return;
   }

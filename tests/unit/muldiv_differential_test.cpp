@@ -2,6 +2,7 @@
 #include <string>
 
 #include "support/random_numbers.hpp"
+#include "vln/nat.hpp"
 
 namespace vln::testing {
 namespace {
@@ -185,6 +186,102 @@ TEST_F(MulDivDifferential, DivideMatchesGmp) {
       ExpectNumber(Work(5), s * q, s, what + " Work(5)");
     }
     ExpectNumber(DivWork(), abs(divisor), 1, what + " DivWork");
+  }
+}
+
+// The limb layer on its own, which other operations use directly: every routine against GMP.
+using nat::Limb;
+using Limbs = std::vector<Limb>;
+
+mpz_class FromLimbs(const Limb* a, int n) {
+  mpz_class value;
+  if (n > 0) mpz_import(value.get_mpz_t(), static_cast<std::size_t>(n), -1, 8, 0, 0, a);
+  return value;
+}
+mpz_class FromLimbs(const Limbs& a) {
+  return FromLimbs(a.data(), static_cast<int>(a.size()));
+}
+
+Limbs RandomLimbs(std::mt19937_64& random, int n) {
+  const std::vector<std::uint16_t> words = RandomWords(random, 4 * n);
+  Limbs a(static_cast<std::size_t>(n));
+  nat::Pack(words.data(), 4 * n, a.data());
+  return a;
+}
+
+mpz_class Power2(int bits) {
+  return mpz_class(1) << bits;
+}
+
+TEST(MulDivDifferentialLimbs, LimbRoutinesMatchGmp) {
+  auto random = DifferentialRandom();
+  const long cases = DifferentialCases() / 2;
+  for (long c = 0; c < cases; ++c) {
+    const int n = 1 + static_cast<int>(random() % (2 * nat::kMaxLimbs));
+    const Limbs a = RandomLimbs(random, n);
+    const Limbs b = RandomLimbs(random, n);
+    const Limb m = RandomLimbs(random, 1)[0];
+    const mpz_class va = FromLimbs(a);
+    const mpz_class vb = FromLimbs(b);
+    const mpz_class limbs_top = Power2(64 * n);
+    const std::string what = "case " + std::to_string(c) + ", " + std::to_string(n) + " limbs";
+    Limbs r(static_cast<std::size_t>(n));
+
+    Limb out = nat::Add(r.data(), a.data(), b.data(), n);
+    EXPECT_EQ(FromLimbs(r) + out * limbs_top, va + vb) << what;
+    out = nat::Sub(r.data(), a.data(), b.data(), n);
+    EXPECT_EQ(FromLimbs(r) - out * limbs_top, va - vb) << what;
+    out = nat::Add1(r.data(), a.data(), n, m);
+    EXPECT_EQ(FromLimbs(r) + out * limbs_top, va + m) << what;
+    out = nat::Sub1(r.data(), a.data(), n, m);
+    EXPECT_EQ(FromLimbs(r) - out * limbs_top, va - m) << what;
+    out = nat::Mul1(r.data(), a.data(), n, m);
+    EXPECT_EQ(FromLimbs(r) + mpz_class(out) * limbs_top, va * m) << what;
+    r = b;
+    out = nat::AddMul1(r.data(), a.data(), n, m);
+    EXPECT_EQ(FromLimbs(r) + mpz_class(out) * limbs_top, vb + va * m) << what;
+    r = b;
+    out = nat::SubMul1(r.data(), a.data(), n, m);
+    EXPECT_EQ(FromLimbs(r) - mpz_class(out) * limbs_top, vb - va * m) << what;
+
+    const unsigned shift = 1 + static_cast<unsigned>(random() % 63);
+    r = a;
+    out = nat::ShiftLeft(r.data(), r.data(), n, shift);
+    EXPECT_EQ(FromLimbs(r) + mpz_class(out) * limbs_top, va << shift) << what;
+    r = a;
+    out = nat::ShiftRight(r.data(), r.data(), n, shift);
+    EXPECT_EQ(FromLimbs(r), va >> shift) << what;
+    EXPECT_EQ(mpz_class(out) >> (64 - shift), va % Power2(static_cast<int>(shift))) << what;
+
+    // Products of any two lengths, squares among them.
+    const int an = static_cast<int>(random() % (nat::kMaxLimbs + 1));
+    const bool square = random() % 4 == 0;
+    const Limbs x = RandomLimbs(random, an);
+    const Limbs y =
+        square ? x : RandomLimbs(random, static_cast<int>(random() % (nat::kMaxLimbs + 1)));
+    const int bn = static_cast<int>(y.size());
+    Limbs product(static_cast<std::size_t>(an + bn));
+    nat::Mul(product.data(), x.data(), an, square ? x.data() : y.data(), bn);
+    EXPECT_EQ(FromLimbs(product), FromLimbs(x) * FromLimbs(y)) << what;
+
+    // Short division, in place too, by any nonzero limb.
+    const Limb divisor = m != 0 ? m >> (random() % 64) | 1 : 3;
+    r = a;
+    const Limb rem = nat::DivRem1(r.data(), r.data(), n, divisor);
+    EXPECT_EQ(FromLimbs(r), va / mpz_class(divisor)) << what;
+    EXPECT_EQ(mpz_class(rem), va % mpz_class(divisor)) << what;
+
+    // Long division by a divisor of 2 to n limbs.
+    if (n >= 2) {
+      const int dn = 2 + static_cast<int>(random() % (n - 1));
+      Limbs d(b.begin(), b.begin() + dn);
+      if (d.back() == 0) d.back() = 1 + random() % 7;
+      Limbs q(static_cast<std::size_t>(n - dn + 1));
+      Limbs remainder(static_cast<std::size_t>(dn));
+      nat::DivRem(q.data(), remainder.data(), a.data(), n, d.data(), dn);
+      EXPECT_EQ(FromLimbs(q), va / FromLimbs(d)) << what;
+      EXPECT_EQ(FromLimbs(remainder), va % FromLimbs(d)) << what;
+    }
   }
 }
 
