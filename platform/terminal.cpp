@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ volatile sig_atomic_t mode_saved = 0;  // saved_mode holds the mode to put back
 volatile sig_atomic_t edit_mode = 0;   // the edit mode is in force
 volatile sig_atomic_t resumed = 0;
 int echo_fd = -1;
+std::size_t echoed_ahead = 0;
 
 bool InForeground() {
   return tcgetpgrp(STDIN_FILENO) == getpgrp();
@@ -96,9 +98,22 @@ bool EnterEditMode() {
     mode_saved = 1;
     Catch(SIGTSTP, OnStop);
     Catch(SIGCONT, OnContinue);
+    ApplyEditMode();
+    // Keys typed before the switch wait unread, and the terminal has already shown them.
+    int pending = 0;
+    if (edit_mode && (saved_mode.c_lflag & ECHO) && ioctl(STDIN_FILENO, FIONREAD, &pending) == 0) {
+      echoed_ahead = pending > 0 ? static_cast<std::size_t>(pending) : 0;
+    }
+    return true;
   }
   ApplyEditMode();
   return true;
+}
+
+std::size_t TakeEchoedAhead() {
+  std::size_t count = echoed_ahead;
+  echoed_ahead = 0;
+  return count;
 }
 
 void Restore() {
@@ -144,19 +159,23 @@ int LineEditor::Next(ByteSource& keys) {
 bool LineEditor::EditLine(ByteSource& keys) {
   const cc_t* keys_of = terminal::saved_mode.c_cc;
   for (;;) {
+    echoed_ahead_ += terminal::TakeEchoedAhead();
     int c = keys.Next();
     if (c == ByteSource::kInterrupted) {
       if (terminal::TakeResumed()) Echo(line_, length_);
       continue;
     }
+    // A key that the terminal echoed itself before the edit mode began is not shown again.
+    const bool shown_already = c != ByteSource::kEnd && echoed_ahead_ > 0;
+    if (shown_already) --echoed_ahead_;
     if (c == ByteSource::kEnd) {
       if (length_ == 0) return false;
       c = '\n';  // the input ended inside a line: the line counts
     }
     if (c == '\r' || c == '\n') {
-      if (c == '\r' && keys.Peek() == '\n') keys.Next();  // a terminal that sends CR LF
+      if (c == '\r' && keys.Peek() == '\n') Skip(keys);  // a terminal that sends CR LF
       line_[length_++] = '\n';
-      Echo("\n", 1);
+      if (!shown_already) Echo("\n", 1);
       return true;
     }
     if (c == keys_of[VEOF] && c != _POSIX_VDISABLE) {
@@ -192,7 +211,7 @@ bool LineEditor::EditLine(ByteSource& keys) {
     }
     line_[length_++] = static_cast<char>(c);
     char shown = c == '\t' ? ' ' : static_cast<char>(c);  // one column, so erasing is simple
-    Echo(&shown, 1);
+    if (!shown_already) Echo(&shown, 1);
   }
 }
 
@@ -201,9 +220,14 @@ bool LineEditor::EditLine(ByteSource& keys) {
 void LineEditor::SkipEscapeSequence(ByteSource& keys) {
   int c = keys.Peek();
   if (c != '[' && c != 'O') return;
+  Skip(keys);
+  while ((c = keys.Peek()) >= 0x20 && c <= 0x3f) Skip(keys);  // parameters and intermediates
+  if (c >= 0x40 && c <= 0x7e) Skip(keys);                     // the final byte
+}
+
+void LineEditor::Skip(ByteSource& keys) {
   keys.Next();
-  while ((c = keys.Peek()) >= 0x20 && c <= 0x3f) keys.Next();  // parameters and intermediates
-  if (c >= 0x40 && c <= 0x7e) keys.Next();                     // the final byte
+  if (echoed_ahead_ > 0) --echoed_ahead_;
 }
 
 // Shortens the line to keep bytes, taking the erased characters off the screen.

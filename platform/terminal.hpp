@@ -37,6 +37,10 @@ void Restore();
 // True once since the program was stopped and continued (the edited line is then redrawn).
 bool TakeResumed();
 
+// How many of the keys waiting when the edit mode first began the terminal has already shown;
+// counted once.
+std::size_t TakeEchoedAhead();
+
 // Where the line editor echoes while the edit mode is on: the terminal itself; else -1.
 int EchoDescriptor();
 
@@ -57,12 +61,14 @@ class LineEditor {
  private:
   bool EditLine(ByteSource& keys);
   void SkipEscapeSequence(ByteSource& keys);
+  void Skip(ByteSource& keys);  // consumes a byte that Peek has shown
   void Erase(std::size_t keep);
   void Echo(const char* text, std::size_t size);
 
   char line_[kLineMax + 1];
-  std::size_t length_ = 0;  // bytes in line_, '\n' included once the line is done
-  std::size_t read_ = 0;    // bytes already handed out
+  std::size_t length_ = 0;        // bytes in line_, '\n' included once the line is done
+  std::size_t read_ = 0;          // bytes already handed out
+  std::size_t echoed_ahead_ = 0;  // keys still to come that are on the screen already
 };
 
 }  // namespace platform

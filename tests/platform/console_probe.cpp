@@ -13,6 +13,7 @@
 //   ready        write "ready" on stderr at once (the output itself stays buffered)
 //   peak         write "peak N", the most memory in kB the probe has used so far
 //   sleep:MS     wait                        exit:N      end with exit code N
+//   return       return from main without Exit
 // After the last step the probe ends through Exit(0).
 #include <time.h>
 #include <unistd.h>
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     std::string_view arg = argv[i];
     std::size_t colon = arg.find(':');
     std::string value = colon == std::string_view::npos ? "" : std::string(arg.substr(colon + 1));
+    if (arg == "return") return 0;
     Step(arg.substr(0, colon), value);
   }
   platform::Exit(platform::kExitOk);

@@ -95,12 +95,21 @@ class Output(unittest.TestCase):
                                       (full_before_input, b"No space left on device")]:
             self.assertEqual((code, err), (1, b"console_probe: write error: " + error + b"\n"))
 
-    def test_closed_standard_output(self):
-        process = subprocess.Popen([PROBE, "write:hello"], stdin=subprocess.DEVNULL,
-                                   stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1))
-        _, err = process.communicate(timeout=TIMEOUT)
-        self.assertEqual((process.returncode, err),
-                         (1, b"console_probe: write error: Bad file descriptor\n"))
+    def test_closed_standard_output_or_input(self):
+        for closed, steps, code, report in [(1, ["write:hello"], 1, b"write error"),
+                                            (0, ["read"], 2, b"read error")]:
+            process = subprocess.Popen([PROBE] + steps, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                       preexec_fn=lambda: os.close(closed))
+            _, err = process.communicate(timeout=TIMEOUT)
+            self.assertEqual((process.returncode, err),
+                             (code, b"console_probe: " + report + b": Bad file descriptor\n"))
+
+    def test_returning_from_main_still_writes_out_the_output(self):
+        self.assertEqual(run(["write:abc", "return"]), (0, b"abc", b""))
+        with open("/dev/full", "wb") as full:
+            self.assertEqual(run(["write:abc", "return"], stdout=full),
+                             (1, None, b"console_probe: write error: No space left on device\n"))
 
     def test_fatal_and_exit_write_out_everything_first(self):
         self.assertEqual(run(["write:...", "fatal", "write:never"]), (1, b"...fatal error\n", b""))

@@ -190,13 +190,28 @@ class KeyboardTest(unittest.TestCase):
         for keys, shown, value in cases:
             with self.subTest(keys=keys):
                 terminal.expect(b"Enter - ")
+                terminal.wait_for_mode(True)  # keys typed from now on are the editor's
                 terminal.type(keys)
                 self.assertEqual(terminal.expect(b"read %d\n" % value), shown)
         self.assert_ended(terminal, "exit 0")
 
+    def test_keys_typed_before_the_first_read_are_shown_once(self):
+        # Until the first read switches to the edit mode, the terminal echoes keys itself.
+        for before, after, value in [(b"12\r", b"", 12), (b"4", b"2\r", 42)]:
+            with self.subTest(before=before):
+                terminal = self.run_probe(["write:Enter - ", "sleep:300", "read"])
+                terminal.expect(b"Enter - ")
+                terminal.type(before)
+                if after:
+                    terminal.wait_for_mode(True)
+                    terminal.type(after)
+                self.assertEqual(terminal.expect(b"read %d\n" % value), b"%d\n" % value)
+                self.assert_ended(terminal, "exit 0")
+
     def test_an_overlong_line_keeps_its_start_and_rings_for_the_rest(self):
         terminal = self.run_probe(["write:Enter - ", "read"])
         terminal.expect(b"Enter - ")
+        terminal.wait_for_mode(True)  # keys typed from now on are the editor's
         keys = b"5 " + b"x" * 5000
         for start in range(0, len(keys), 500):  # the echo must be read as the keys go in
             terminal.type(keys[start:start + 500])
@@ -210,9 +225,11 @@ class KeyboardTest(unittest.TestCase):
     def test_end_of_file_key_on_an_empty_line_ends_the_input(self):
         terminal = self.run_probe(["write:Enter - ", "read", "write:Enter - ", "read"])
         terminal.expect(b"Enter - ")
+        terminal.wait_for_mode(True)  # keys typed from now on are the editor's
         terminal.type(b"\x04")
         self.assertEqual(terminal.expect(b"read 0\n"), b"")  # nothing echoed
         terminal.expect(b"Enter - ")
+        terminal.wait_for_mode(True)  # keys typed from now on are the editor's
         terminal.type(b"\x04")
         self.assertEqual(terminal.expect(b"read 0\n"), b"")
         self.assert_ended(terminal, "exit 0")
@@ -248,6 +265,7 @@ class KeyboardTest(unittest.TestCase):
     def test_mode_survives_ctrl_z_and_fg(self):
         terminal = self.run_probe(["write:Enter - ", "read"])
         terminal.expect(b"Enter - ")
+        terminal.wait_for_mode(True)  # keys typed from now on are the editor's
         terminal.type(b"4")
         terminal.expect(b"4")
         terminal.type(b"\x1a")  # Ctrl-Z
