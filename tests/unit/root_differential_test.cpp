@@ -118,10 +118,12 @@ TEST_F(RootDifferential, PerfectPowersAndTheirNeighboursMatchGmp) {
 }
 
 TEST_F(RootDifferential, RadicandsOfTheWholeWorkingSizeMatchGmp) {
-  // Every power of the estimates is longer than the working size.
+  // Every power of the estimates is longer than the working size. For 2^16000 - 1 the degrees
+  // 443 and 512 meet an estimate that n divides while g^(n-1) is past every radicand.
   const mpz_class ones = (mpz_class(1) << 16000) - 1;
   const mpz_class top = mpz_class(1) << 15999;
-  for (int n : {2, 3, 4, 5, 7, 16, 100, 1000, 5333, 7999, 8000, 8001, 15999, 16000, 16001, 32767}) {
+  for (int n : {2, 3, 4, 5, 7, 16, 100, 443, 512, 1000, 5333, 7999, 8000, 8001, 15999, 16000, 16001,
+                32767}) {
     for (const mpz_class& x : {ones, top, mpz_class(top + 1), mpz_class(-ones)}) {
       ExpectRoot(fake, n, *FromMpz(x));
     }
