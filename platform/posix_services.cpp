@@ -168,7 +168,7 @@ class PosixServices : public Services, private ByteSource {
 
   std::int16_t ReadInt() override {
     Flush();
-    editing_ = terminal::Interactive() && terminal::EnterEditMode();
+    editing_ = terminal::EnterEditMode();
     NumberRead read = ReadNumber([this] { return NextInputByte(); });
     if (read.kind == NumberRead::kMalformed || read.kind == NumberRead::kOutOfRange) {
       Fail(DescribeInputError(read), kExitInputError);
