@@ -216,7 +216,8 @@ class PosixServices : public Services, private ByteSource {
     if (int error = output_.Flush()) Fail(WriteError(error), kExitFailure);
   }
 
-  // Reports on stderr and ends the program; the output buffer is not written any more.
+  // Reports on stderr and ends the program. The output has been written out before, or was lost
+  // to the write error being reported.
   [[noreturn]] static void Fail(std::string_view what, int code) {
     Report(what);
     terminal::Restore();
