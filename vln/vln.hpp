@@ -123,8 +123,9 @@ void WriteVln(std::int16_t mode, const Vln& x);
 
 // ---- Roots -----------------------------------------------------------------------------------
 
-// x := the integer n-th root of x, writing one "." per Newton pass. Warns "Illegal Root
-// parameter" for n < 2 and for a negative x with an even n.
+// x := floor(|x|^(1/n)) with the sign of x, normalized, writing one "." per Newton pass; a zero
+// becomes Len 0, Sign +1. Warns "Illegal Root parameter" and leaves x for n < 2 and for a
+// negative x with an even n.
 void Root(std::int16_t n, Vln& x);
 
 namespace detail {
