@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Writes the fixed seed corpus of the fuzz targets into tests/fuzz/corpus/<target>/.
+
+The seeds are made here, deterministically, so that the corpus can be rebuilt and reviewed:
+    python3 tests/fuzz/make_corpus.py
+Reproducers of findings are added to the same folders by hand (they are not rewritten here).
+"""
+
+import pathlib
+import random
+import struct
+
+HERE = pathlib.Path(__file__).resolve().parent
+
+# ---- line_input: an options byte (bits 0-2 interrupt interval, bit 3 CR LF seen at once),
+# then the bytes typed.
+LINE_INPUT = {
+    "numbers": b"\x00" + b"12\n-5\n+7\n0\n",
+    "edges": b"\x08" + b"32767\n-32768\n32768\n-32769\n-0\n+0\n00000000000000000000012\n",
+    "malformed": b"\x03" + b"x\n12x\n-\n+\n--5\n1-2\n",
+    "blanks_and_rest": b"\x00" + b" \t\r\n\n  42 trailing words\n\t-7\tx\n",
+    "crlf": b"\x08" + b"3\r\n5\r\n0\r\n",
+    "cr_only": b"\x00" + b"3\r5\r0\r",
+    "nul_bytes": b"\x05" + b"\x00\n5\x00\n\x007\n 9 \x00\x00\n",
+    "editing": b"\x02" + b"123\x7f\x7f4\n9\x08\x088\n\xc3\xa9\x7f5\n\x1b[A6\n",
+    "high_bytes": b"\x01" + bytes(range(128, 256)) + b"\n1\n",
+    "long_token": b"\x00" + b"1" * 5000 + b"\n2\n",
+    "long_line_after_number": b"\x08" + b"7 " + b"z" * 6000 + b"\n8\n",
+    "long_blank_line": b"\x00" + b" " * 5000 + b"-3\n",
+    "no_line_end": b"\x00" + b"17",
+    "empty": b"\x00",
+}
+
+# ---- unit_ops: working size, poison word, four capacities, then steps. Each step is an
+# operation number (see enum Op in unit_ops_fuzz.cpp), the number it acts on, and its operands.
+OPS = ["Load", "SetInt", "Copy", "Clear", "Normalize", "BitLength", "AbsGE", "MaxOf",
+       "ShiftLeftWords", "ShlBits", "Shl1", "Shr1", "TwoNth", "Add", "Sub", "SubInt",
+       "Complement", "Multiply", "MulInt", "Power", "AlignShift", "Divide", "WriteVln", "Root"]
+SIZES = [1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32, 40, 45, 64, 100, 180, 250, 500, 999, 1000]
+
+
+def header(size, capacities=(0, 0, 0, 0)):
+    """capacities: bytes below 96 give the working size itself."""
+    return bytes([SIZES.index(size)]) + b"\x5a\x5a" + bytes(capacities)
+
+
+def op(name, number, *operands):
+    return bytes([OPS.index(name), number]) + bytes(operands)
+
+
+def load_generated(number, length_kind, shape, seed, sign, length=None):
+    # Load kind 2: generated words; length kind 6 or 7 reads a Range(0, capacity).
+    body = bytes([length_kind])
+    if length is not None:
+        body += struct.pack("<H", length) if length > 255 else bytes([length])
+    return op("Load", number, 2) + body + bytes([shape]) + struct.pack(">Q", seed) + bytes([sign])
+
+
+def load_words(number, words, sign):
+    return op("Load", number, 0, len(words)) + b"".join(struct.pack("<H", w) for w in words) + \
+        bytes([sign])
+
+
+def unit_ops_seeds():
+    seeds = {}
+    full = lambda n, s, seed, sign: load_generated(n, 3, s, seed, sign)  # a full-capacity number
+    for size in (4, 40, 180, 1000):
+        seeds[f"arith_{size}"] = header(size) + full(0, 4, 1, 0) + full(1, 2, 2, 1) + \
+            op("Add", 0, 1) + op("Sub", 1, 0) + op("Multiply", 2, 1) + load_words(3, [7], 0) + \
+            op("Divide", 0, 1) + op("WriteVln", 2, 1) + op("Root", 3, 3)
+    seeds["small_words"] = header(8, (200, 201, 202, 3)) + load_words(0, [65535, 65535], 0) + \
+        load_words(1, [1], 0) + op("Add", 0, 1) + op("Shl1", 0) + op("Shr1", 0) + \
+        op("Complement", 0, 2) + op("AbsGE", 0, 1) + op("BitLength", 0) + op("Normalize", 0)
+    seeds["shifts"] = header(6) + load_words(0, [40960, 61440], 0) + op("ShlBits", 0, 2, 4) + \
+        op("ShiftLeftWords", 0, 2) + op("TwoNth", 1, 2, 17) + op("ShlBits", 1, 0, 0xFF, 0xFF)
+    seeds["capacity_errors"] = header(3) + full(0, 0, 3, 0) + op("Shl1", 0) + full(1, 0, 4, 0) + \
+        op("Add", 1, 0) + op("Copy", 0, 1) + op("Clear", 0, 7) + op("MulInt", 0, 1, 5)
+    seeds["power_and_root"] = header(100) + load_words(0, [10], 0) + op("Power", 0, 3, 9) + \
+        op("Root", 0, 3, 0) + load_words(1, [65535, 3], 1) + op("Root", 1, 3, 1) + \
+        op("Power", 1, 0, 20)
+    seeds["divide_signs"] = header(10) + load_words(0, [7], 1) + load_words(1, [2], 0) + \
+        op("Divide", 1, 0) + load_words(2, [0, 36864], 0) + load_words(3, [1], 0) + \
+        op("Divide", 3, 1) + load_words(0, [0], 0) + op("Divide", 0, 0)
+    seeds["write_modes"] = header(40) + full(0, 4, 5, 0) + op("WriteVln", 0, 0) + \
+        op("WriteVln", 0, 1) + op("WriteVln", 0, 2) + op("WriteVln", 0, 4) + \
+        op("Load", 1, 1, 4) + op("WriteVln", 1, 0)
+    rng = random.Random(20261222)
+    for k in range(16):
+        seeds[f"random_{k:02d}"] = bytes(rng.randrange(256) for _ in range(rng.choice((64, 256, 1024))))
+    return seeds
+
+
+def write(target, seeds):
+    folder = HERE / "corpus" / target
+    folder.mkdir(parents=True, exist_ok=True)
+    for name, data in seeds.items():
+        (folder / name).write_bytes(data)
+
+
+if __name__ == "__main__":
+    write("line_input", LINE_INPUT)
+    write("unit_ops", unit_ops_seeds())
