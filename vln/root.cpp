@@ -6,9 +6,9 @@
 // For degrees above 2 the passes alone can end off by one or more, so a silent correction then
 // makes the result exactly floor(x^(1/n)).
 //
-// The arithmetic runs on 64-bit limbs on the stack, wide enough for every power of an estimate
-// of a radicand of up to kMaxCapacity words: a power that outgrows that width is known to exceed
-// the radicand, and its step follows from g and n alone.
+// The arithmetic runs on 64-bit limbs on the stack, so radicands of up to kMaxCapacity words need
+// no room in the work numbers. A power of an estimate longer than the widest radicand is known to
+// exceed it, and the pass's step then follows from g and n alone.
 #include <algorithm>
 
 #include "platform/platform.hpp"
@@ -22,7 +22,7 @@ namespace {
 using nat::Limb;
 
 constexpr int kPasses = 50;
-// A power of kPowerLimbs limbs or more is above every radicand.
+// A power longer than kPowerLimbs limbs is above every radicand.
 constexpr int kPowerLimbs = nat::kMaxLimbs;
 // Room for a product of two numbers below 2^(64·kPowerLimbs) and a limb of carry.
 constexpr int kNaturalLimbs = 2 * kPowerLimbs + 1;
@@ -92,8 +92,8 @@ Limb DivSmall(const Natural& a, Limb m, Natural& r) {
   return rem;
 }
 
-// r := a div d for d > 0. r must not be a or d. Both fit kPowerLimbs limbs after the quotient
-// and the dividend, which DivRem takes up to twice kPowerLimbs long.
+// r := a div d for d > 0, with a of at most 2·kPowerLimbs limbs and d of at most kPowerLimbs + 1.
+// r must not be a or d.
 void DivFloor(const Natural& a, const Natural& d, Natural& r) {
   if (Compare(a, d) < 0) {
     r.len = 0;
