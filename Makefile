@@ -4,7 +4,7 @@ PROGRAM ?= fibonacci
 PREFIX  ?= /usr/local
 BUILD_DIR = $(if $(filter default,$(PRESET)),build,build/$(PRESET))
 
-.PHONY: all build test test-sanitize test-clang run install bench clean
+.PHONY: all build test test-sanitize test-clang run install bench fuzz clean
 
 all: build
 
@@ -31,6 +31,11 @@ install: build
 # The unit and the programs against GMP; see README.md.
 bench:
 	bash bench/run.sh
+
+# Each libFuzzer target for FUZZ_SECONDS seconds (clang); see tests/fuzz/run_fuzzers.sh.
+FUZZ_SECONDS ?= 60
+fuzz:
+	bash tests/fuzz/run_fuzzers.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build
