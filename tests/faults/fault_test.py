@@ -1,0 +1,530 @@
+#!/usr/bin/env python3
+"""Fault tests of the programs, end to end: the built program runs on bad input, bad output or a
+terminal, and must end the way a careful console tool does.
+
+    fault_test.py SCENARIO PROGRAM
+
+Scenarios:
+  random       stdin of random bytes and random lines
+  nul          NUL bytes in and around the numbers
+  long_line    lines of 10 MB: digits, a number followed by junk, blanks, empty lines, NULs
+  crlf         CR LF line ends give the same dialogue as LF
+  eof          the input ends at every prompt and inside every number
+  closed_pipe  output to a pipe whose reader has gone (`fibonacci | head -1`)
+  full         output to /dev/full
+  terminal     on a pseudo-terminal, the terminal's mode is the same after every way out
+
+Every run must end by itself within its time limit, never by a signal (but for the signals the
+terminal scenario sends), with exit code 0, 1 or 2. Code 2 (input error) and the platform's code 1
+(output or heap failure) leave a one-line report "<program>: ..." on stderr; a code 1 from the
+unit's Fatal has its message as the last line on stdout instead. Code 0 leaves stderr empty.
+"""
+
+import fcntl
+import os
+import pathlib
+import random
+import select
+import signal
+import subprocess
+import sys
+import termios
+import threading
+import time
+
+# What each program asks and a short dialogue that it completes normally.
+PROGRAMS = {
+    "fibonacci": {"prompts": [b"Enter Fibonacci Number - "], "dialogue": [b"3\n", b"5\n", b"0\n"]},
+    "factorial": {"prompts": [b"Enter Factorial Number - "], "dialogue": [b"4\n", b"13\n", b"0\n"]},
+    "root": {"prompts": [b"Enter Number - ", b"Enter Precision  - "],
+             "dialogue": [b"2\n", b"2\n", b"9\n", b"3\n", b"0\n"]},
+}
+# The unit's fatal errors, which end a program with code 1 and the message on stdout.
+FATAL_MESSAGES = {"copy too big error", "Clear too big error", "shl too big error",
+                  "Add Abs too big error", "Sub Abs too big error", "divide by zero error"}
+TIME_LIMIT = 60  # seconds for one run; the runs here take well under one
+MB = 1 << 20
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL: " + message, flush=True)
+
+
+class Run:
+    """One run of a program: its exit (code or signal), output, peak memory and time."""
+
+    def __init__(self, program, data=b"", stdout=subprocess.PIPE, limit=TIME_LIMIT):
+        start = time.monotonic()
+        self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=stdout,
+                                        stderr=subprocess.PIPE)
+        self.out = bytearray()
+        self.err = bytearray()
+        threads = [threading.Thread(target=self._feed, args=(data,))]
+        if self.process.stdout:
+            threads.append(threading.Thread(target=self._drain, args=(self.process.stdout, self.out)))
+        threads.append(threading.Thread(target=self._drain, args=(self.process.stderr, self.err)))
+        for thread in threads:
+            thread.start()
+        self.timed_out = False
+        timer = threading.Timer(limit, self._kill)
+        timer.start()
+        _, status, usage = os.wait4(self.process.pid, 0)
+        timer.cancel()
+        self.process.returncode = os.waitstatus_to_exitcode(status)
+        for thread in threads:
+            thread.join()
+        self.seconds = time.monotonic() - start
+        self.code = self.process.returncode
+        self.max_rss = usage.ru_maxrss * 1024
+        self.out = bytes(self.out)
+        self.err = bytes(self.err)
+
+    def _feed(self, data):
+        try:
+            self.process.stdin.write(data)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the program has stopped reading, as it may
+        finally:
+            try:
+                self.process.stdin.close()
+            except BrokenPipeError:
+                pass
+
+    @staticmethod
+    def _drain(stream, sink):
+        for chunk in iter(lambda: stream.read1(65536), b""):
+            sink += chunk
+
+    def _kill(self):
+        self.timed_out = True
+        self.process.kill()
+
+
+def name_of(program):
+    return pathlib.Path(program).name
+
+
+def report_lines(err):
+    return err.decode(errors="replace").splitlines()
+
+
+def check_ending(what, run, program):
+    """The rules every run keeps; returns True when they hold."""
+    name = name_of(program)
+    ok = True
+    if run.timed_out:
+        fail(f"{what}: still running after {TIME_LIMIT} s")
+        return False
+    if run.code < 0:
+        fail(f"{what}: killed by signal {signal.Signals(-run.code).name}")
+        return False
+    if run.code not in (0, 1, 2):
+        fail(f"{what}: exit code {run.code}")
+        ok = False
+    lines = report_lines(run.err)
+    platform_report = len(lines) == 1 and lines[0].startswith(name + ": ") and len(lines[0]) < 300
+    if run.code == 2 and not platform_report:
+        fail(f"{what}: input error without a one-line report on stderr: {run.err[:300]!r}")
+        ok = False
+    if run.code == 1 and not platform_report:
+        last = run.out.decode(errors="replace").rstrip("\n").rsplit("\n", 1)[-1]
+        if run.err or last not in FATAL_MESSAGES:
+            fail(f"{what}: exit code 1 with neither a report on stderr nor a fatal message last "
+                 f"on stdout: stderr {run.err[:300]!r}, stdout ends {run.out[-200:]!r}")
+            ok = False
+    if run.code == 0 and run.err:
+        fail(f"{what}: normal end, but stderr has {run.err[:300]!r}")
+        ok = False
+    return ok
+
+
+def expect(what, run, program, code, stdout=None, stdout_ends=None, report=None):
+    """check_ending, then the exit code, the whole stdout or its end, and a text in the report."""
+    if not check_ending(what, run, program):
+        return
+    if run.code != code:
+        fail(f"{what}: exit code {run.code}, expected {code}; stderr {run.err[:300]!r}")
+    if stdout is not None and run.out != stdout:
+        fail(f"{what}: stdout differs from the expected dialogue\n  got ...{run.out[-300:]!r}\n"
+             f"  expected ...{stdout[-300:]!r}")
+    if stdout_ends is not None and not run.out.endswith(stdout_ends):
+        fail(f"{what}: stdout ends {run.out[-200:]!r}, expected it to end {stdout_ends!r}")
+    if report is not None and report not in run.err.decode(errors="replace"):
+        fail(f"{what}: the report {run.err[:300]!r} does not show {report!r}")
+
+
+def stdout_of(program, data):
+    run = Run(program, data)
+    check_ending(f"reference run on {data[:40]!r}", run, program)
+    return run.out
+
+
+# ---- Scenarios -----------------------------------------------------------------------------
+
+
+def scenario_random(program):
+    """Random bytes, and random lines of number-like tokens, end in one of the three ways."""
+    rng = random.Random(f"faults {name_of(program)}")
+    alphabet = b"0123456789" * 4 + b"+- \t\r\n\n\x00\x7fx\xff"
+    for case in range(24):
+        size = rng.choice((1, 7, 100, 4096, 65536, 1 * MB))
+        if case % 2 == 0:
+            data = bytes(rng.randrange(256) for _ in range(min(size, 65536))) * (size // 65536 or 1)
+        else:  # mostly short numbers, so that dialogues get under way before they go wrong
+            tokens = []
+            while sum(map(len, tokens)) < min(size, 4096):
+                tokens.append(bytes(rng.choice(alphabet) for _ in range(rng.randrange(1, 5))))
+            data = b"".join(tokens)
+        run = Run(program, data)
+        check_ending(f"random input {case} ({len(data)} bytes)", run, program)
+
+
+def bad_at_each_prompt(program, bad):
+    """Inputs that put bad at each prompt of the dialogue in turn, with the output expected up to
+    that prompt."""
+    dialogue = PROGRAMS[name_of(program)]["dialogue"]
+    for k in range(len(dialogue)):
+        before = b"".join(dialogue[:k])
+        # The output up to the k-th prompt: what the dialogue so far writes before its next read.
+        yield before + bad + b"".join(dialogue[k:]), before
+
+
+def scenario_nul(program):
+    """A NUL byte in a number is an input error; NULs in the discarded rest of a line are not."""
+    prompts = PROGRAMS[name_of(program)]["prompts"]
+    for bad, shown in ((b"\x00\n", "\\x00"), (b"5\x00\n", "5\\x00"), (b"\x005\n", "\\x005"),
+                       (b"\x00\x00\x00", "\\x00\\x00\\x00")):
+        for data, before in bad_at_each_prompt(program, bad):
+            run = Run(program, data)
+            expect(f"{data!r}", run, program, 2, report=shown)
+            if not run.out.endswith(tuple(prompts)):
+                fail(f"{data!r}: stdout after the input error: ...{run.out[-100:]!r}")
+    dialogue = PROGRAMS[name_of(program)]["dialogue"]
+    plain = b"".join(dialogue)
+    with_nuls = b"".join(line[:-1] + b" \x00\x00 \x00\n" for line in dialogue)
+    expect("NULs after the numbers", Run(program, with_nuls), program, 0,
+           stdout=stdout_of(program, plain))
+
+
+class HeldRun(Run):
+    """A run whose input comes in two parts: after the first part the input stays open until the
+    program has read all of it, and the program's peak memory so far is taken then, while it
+    waits for more (a program that has ended by then has no figure)."""
+
+    def __init__(self, program, first, rest):
+        self.first, self.rest = first, rest
+        self.peak = None
+        super().__init__(program)
+
+    def _feed(self, data):
+        stdin = self.process.stdin
+        try:
+            stdin.write(self.first)
+            stdin.flush()
+            deadline = time.monotonic() + 20
+            unread = bytearray(4)
+            while time.monotonic() < deadline and self.process.poll() is None:
+                fcntl.ioctl(stdin.fileno(), termios.FIONREAD, unread)
+                if int.from_bytes(unread, sys.byteorder) == 0:
+                    break
+                time.sleep(0.01)
+            time.sleep(0.05)
+            self.peak = peak_memory(self.process.pid)
+            stdin.write(self.rest)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        finally:
+            try:
+                stdin.close()
+            except BrokenPipeError:
+                pass
+
+
+def peak_memory(pid):
+    """The peak resident memory of a running process since it started its program, in bytes."""
+    try:
+        for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return None
+
+
+def scenario_long_line(program):
+    """Lines of 10 MB are read in bounded memory and give the same dialogue as short ones."""
+    dialogue = PROGRAMS[name_of(program)]["dialogue"]
+    plain = b"".join(dialogue)
+    expected = stdout_of(program, plain)
+    baseline = HeldRun(program, dialogue[0][:-1], b"\n" + b"".join(dialogue[1:])).peak
+    ten = 10 * MB
+    cases = [  # what, the part read before the peak memory is taken, the rest, exit code
+        ("a number followed by 10 MB of junk", dialogue[0][:-1] + b" " + b"x" * ten,
+         b"\n" + b"".join(dialogue[1:]), 0),
+        ("10 MB of blanks before the first number", b" \t\r" * (ten // 3), plain, 0),
+        ("10 MB of empty lines before the first number", b"\n" * ten, plain, 0),
+        ("a number of 10 MB of digits", b"1" * ten, b"\n" + plain, 2),
+        ("a token of 10 MB of letters", b"y" * ten, b"\n" + plain, 2),
+        ("10 MB of NUL bytes", b"\x00" * ten, b"", 2),
+    ]
+    for what, first, rest, code in cases:
+        run = HeldRun(program, first, rest)
+        if code == 0:
+            expect(what, run, program, 0, stdout=expected)
+        else:
+            expect(what, run, program, 2)
+            if len(run.err) > 300:
+                fail(f"{what}: the report is {len(run.err)} bytes long")
+        if run.peak is None or baseline is None:
+            fail(f"{what}: the program ended before its peak memory could be taken")
+        elif run.peak - baseline > 8 * MB:
+            fail(f"{what}: peak memory {run.peak // MB} MB against {baseline // MB} MB for a short "
+                 f"line: the line is being kept")
+
+
+def scenario_crlf(program):
+    """CR LF line ends give the same dialogue as LF ones."""
+    dialogue = PROGRAMS[name_of(program)]["dialogue"]
+    plain = b"".join(dialogue)
+    crlf = plain.replace(b"\n", b"\r\n")
+    expect("CR LF line ends", Run(program, crlf), program, 0, stdout=stdout_of(program, plain))
+
+
+def scenario_eof(program):
+    """The input may end anywhere: at a prompt it reads as 0, inside a number the number counts."""
+    plain = b"".join(PROGRAMS[name_of(program)]["dialogue"])
+    zeros = b"0\n0\n0\n"
+    for cut in range(len(plain)):
+        prefix = plain[:cut]
+        completed = prefix if prefix.endswith(b"\n") or not prefix else prefix + b"\n"
+        expect(f"input ending after {prefix!r}", Run(program, prefix), program, 0,
+               stdout=stdout_of(program, completed + zeros))
+
+
+def read_until(stream, wanted, seconds=10):
+    """Reads a pipe until wanted has come; returns what came."""
+    seen = b""
+    deadline = time.monotonic() + seconds
+    while wanted not in seen and time.monotonic() < deadline:
+        if select.select([stream], [], [], max(0.0, deadline - time.monotonic()))[0]:
+            chunk = os.read(stream.fileno(), 65536)
+            if not chunk:
+                break
+            seen += chunk
+    return seen
+
+
+def wait_ended(process, what, seconds=10):
+    try:
+        process.wait(seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        fail(f"{what}: still running {seconds} s after its output was closed")
+        return False
+    return True
+
+
+def scenario_closed_pipe(program):
+    """Output to a pipe whose reader is gone ends promptly with the write error and code 1."""
+    name = name_of(program)
+    listing = {"fibonacci": b"233\n0\n", "factorial": b"100\n0\n", "root": b"2\n2\n0\n"}[name]
+
+    # `program | head -1`: head takes the first line and goes; the input comes after that.
+    head = subprocess.Popen(["head", "-1"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    run = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=head.stdin,
+                           stderr=subprocess.PIPE)
+    head.stdin.close()
+    first = head.stdout.read()
+    head.wait(10)
+    run.stdin.write(listing)
+    run.stdin.close()
+    if wait_ended(run, f"{name} | head -1"):
+        err = run.stderr.read()
+        if first != b"Unit Init Now!\n":
+            fail(f"{name} | head -1 printed {first!r}")
+        check_write_error(f"{name} | head -1 with {listing!r}", run.returncode, err, name,
+                          "Broken pipe")
+
+    # The reader goes at the prompt; the next thing written, or the closing lines, must fail.
+    cases = [("a listing", listing)]
+    if name != "root":  # root ends on 0 without writing anything more
+        cases.append(("the closing lines", b"0\n"))
+    for what, data in cases:
+        run = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+        read_until(run.stdout, PROGRAMS[name]["prompts"][0])
+        run.stdout.close()
+        run.stdin.write(data)
+        run.stdin.close()
+        if wait_ended(run, f"closed pipe before {what}"):
+            check_write_error(f"output closed before {what}", run.returncode, run.stderr.read(),
+                              name, "Broken pipe")
+
+
+def check_write_error(what, code, err, name, reason):
+    lines = report_lines(err)
+    if code < 0:
+        fail(f"{what}: killed by signal {signal.Signals(-code).name}")
+    elif code != 1:
+        fail(f"{what}: exit code {code}, expected 1")
+    if len(lines) != 1 or not lines[0].startswith(name + ": ") or "write error" not in lines[0] \
+            or reason not in lines[0]:
+        fail(f"{what}: the report should be one line with the write error ({reason}): {err!r}")
+
+
+def scenario_full(program):
+    """Output to a full device ends with the write error and code 1."""
+    name = name_of(program)
+    with open("/dev/full", "wb") as full:
+        run = Run(program, b"".join(PROGRAMS[name]["dialogue"]), stdout=full)
+    if check_ending("output to /dev/full", run, program):
+        check_write_error("output to /dev/full", run.code, run.err, name,
+                          "No space left on device")
+
+
+# ---- The terminal ----------------------------------------------------------------------------
+
+
+class Terminal:
+    """The program on a pseudo-terminal of its own, as the controlling terminal of its session;
+    stderr goes to a pipe so that reports can be read apart from the screen."""
+
+    def __init__(self, program):
+        self.master, self.slave = os.openpty()
+        self.mode_before = termios.tcgetattr(self.slave)
+
+        def controlling_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen([program], stdin=self.slave, stdout=self.slave,
+                                        stderr=subprocess.PIPE, start_new_session=True,
+                                        preexec_fn=controlling_terminal)
+        self.screen = b""
+        self.lock = threading.Lock()
+        self.stop = False
+        self.reader = threading.Thread(target=self._read)
+        self.reader.start()
+
+    def _read(self):
+        while not self.stop:
+            if select.select([self.master], [], [], 0.05)[0]:
+                try:
+                    chunk = os.read(self.master, 65536)
+                except OSError:
+                    return
+                with self.lock:
+                    self.screen += chunk
+
+    def wait_for(self, wanted, seconds=10):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            with self.lock:
+                if wanted in self.screen:
+                    return True
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.02)
+        with self.lock:
+            return wanted in self.screen
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def mode(self):
+        return termios.tcgetattr(self.slave)
+
+    def end(self, seconds=20):
+        """Waits for the program's end; returns its exit code (negative: the signal)."""
+        try:
+            code = self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            code = None
+        self.err = self.process.stderr.read()
+        time.sleep(0.1)  # the last output
+        self.stop = True
+        self.reader.join()
+        return code
+
+    def close(self):
+        os.close(self.master)
+        os.close(self.slave)
+
+
+def terminal_case(program, what, keys, wanted_code, until=None, then=None):
+    """Types keys at the first prompt; when until shows on the screen, does then (typing more or
+    sending a signal). The exit code must be wanted_code and the terminal's mode must be what it
+    was before the program started."""
+    name = name_of(program)
+    terminal = Terminal(program)
+    try:
+        if not terminal.wait_for(PROGRAMS[name]["prompts"][0]):
+            fail(f"{what}: no prompt on the terminal: {terminal.screen[-200:]!r}")
+        time.sleep(0.1)  # the program reaches its read
+        during = terminal.mode()
+        if during[3] & termios.ICANON:
+            fail(f"{what}: the program waits at its prompt in canonical mode; its line editor "
+                 f"is not in use, and this test would prove nothing")
+        terminal.type(keys)
+        if until is not None:
+            if not terminal.wait_for(until):
+                fail(f"{what}: never showed {until!r}: {terminal.screen[-300:]!r}")
+            if then is not None:
+                then(terminal)
+        code = terminal.end()
+        if code is None:
+            fail(f"{what}: still running after 20 s")
+        elif code != wanted_code:
+            shown = signal.Signals(-code).name if code < 0 else code
+            fail(f"{what}: ended with {shown}, expected {wanted_code}; stderr {terminal.err!r}")
+        after = terminal.mode()
+        if after != terminal.mode_before:
+            fail(f"{what}: the terminal's mode is not restored:\n  before {terminal.mode_before}\n"
+                 f"  after  {after}")
+        if wanted_code == 2 and not terminal.err.startswith(name.encode() + b": input error"):
+            fail(f"{what}: no input error report on stderr: {terminal.err!r}")
+    finally:
+        terminal.close()
+
+
+def scenario_terminal(program):
+    name = name_of(program)
+    first = PROGRAMS[name]["dialogue"][0].rstrip(b"\n")
+    terminal_case(program, "normal end", first + b"\r" + b"0\r" * 3, 0)
+    terminal_case(program, "input error", b"12x\r", 2)
+    if name == "fibonacci":  # its numbers outgrow their ten words at index 234
+        terminal_case(program, "Fatal", b"300\r", 1, until=b"Add Abs too big error")
+    if name == "factorial":  # a listing long enough to be interrupted
+        listing = b"30000\r"
+        terminal_case(program, "Ctrl-C during a listing", listing, -signal.SIGINT,
+                      until=b" 200  VLN=", then=lambda t: t.type(b"\x03"))
+        terminal_case(program, "SIGTERM during a listing", listing, -signal.SIGTERM,
+                      until=b" 200  VLN=", then=lambda t: t.process.send_signal(signal.SIGTERM))
+    terminal_case(program, "Ctrl-C at the prompt", b"\x03", -signal.SIGINT)
+
+
+SCENARIOS = {
+    "random": scenario_random,
+    "nul": scenario_nul,
+    "long_line": scenario_long_line,
+    "crlf": scenario_crlf,
+    "eof": scenario_eof,
+    "closed_pipe": scenario_closed_pipe,
+    "full": scenario_full,
+    "terminal": scenario_terminal,
+}
+
+
+def main():
+    scenario, program = sys.argv[1], sys.argv[2]
+    SCENARIOS[scenario](program)
+    print(f"{scenario} {name_of(program)}: {'FAILED' if failures else 'passed'}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
