@@ -464,9 +464,10 @@ def terminal_case(program, what, keys, wanted_code, until=None, then=None):
     try:
         if not terminal.wait_for(PROGRAMS[name]["prompts"][0]):
             fail(f"{what}: no prompt on the terminal: {terminal.screen[-200:]!r}")
-        time.sleep(0.1)  # the program reaches its read
-        during = terminal.mode()
-        if during[3] & termios.ICANON:
+        deadline = time.monotonic() + 10  # the program reaches its read and its line editor
+        while terminal.mode()[3] & termios.ICANON and time.monotonic() < deadline:
+            time.sleep(0.01)
+        if terminal.mode()[3] & termios.ICANON:
             fail(f"{what}: the program waits at its prompt in canonical mode; its line editor "
                  f"is not in use, and this test would prove nothing")
         terminal.type(keys)
