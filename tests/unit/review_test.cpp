@@ -685,9 +685,10 @@ class ReviewModelTest : public UnitTest {
             [&] { MComplement(count, x); }, {{&*bx, &x}}, {kAll});
       } else {
         // The private word-array addition, on the words of two numbers of room enough.
-        M a = RandomModel(random_, working_);
-        M b = RandomModel(random_, working_);
-        const int room = working_ + 1;
+        // The sum has room for a final carry, within the largest capacity.
+        const int room = std::min(working_ + 1, kMaxCapacity);
+        M a = RandomModel(random_, room - 1);
+        M b = RandomModel(random_, room - 1);
         a.cap = b.cap = room;
         a.w.resize(static_cast<std::size_t>(room), 0x5A5A);
         b.w.resize(static_cast<std::size_t>(room), 0x5A5A);
@@ -765,8 +766,9 @@ class ReviewModelTest : public UnitTest {
     for (long c = 0; c < cases && !HasFailure(); ++c) {
       ScrambleWork();
       // Now and then a number longer than the working size, which Divide must refuse.
-      M x = RandomModel(random_, random_() % 8 ? working_ : working_ + 2);
-      M d = RandomModel(random_, random_() % 8 ? working_ : working_ + 2);
+      const int longer = std::min(working_ + 2, kMaxCapacity);
+      M x = RandomModel(random_, random_() % 8 ? working_ : longer);
+      M d = RandomModel(random_, random_() % 8 ? working_ : longer);
       M r = RandomModel(random_, working_);
       M xn = x;
       MNormalize(xn);
