@@ -1,27 +1,162 @@
 // Decimal output in groups of nine digits.
 //
-// The number is copied into ProdAcc and divided by 10^9 until nothing is left; each remainder
-// is one group, least significant first. Mode 0 keeps the groups in a table on the stack and
-// prints them most significant first once all are known.
+// The number is copied into ProdAcc and its groups, least significant first, are found on limbs
+// all at once: a long number is split by a power 10^(18·2^k) into a high and a low part, each
+// converted the same way, and parts of a few limbs are divided by 10^18 again and again, each
+// remainder giving two groups. The text then written is that of dividing the copy by 10^9 once
+// per group: mode 0 prints the groups most significant first once all are known.
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/platform.hpp"
 #include "vln/internal.hpp"
+#include "vln/nat.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
 namespace {
 
+using nat::Limb;
+
 // Groups of the largest number a record holds: 2^16000 - 1 has 4817 digits.
 constexpr int kMaxGroups = (kMaxCapacity * 16 * 30103 / 100000 + 1 + 8) / 9;
 static_assert(kMaxGroups == 536);
 
-// The value of a remainder below 10^9, which has at most two words.
-std::uint32_t GroupValue(const Vln& r) {
-  if (r.Len <= 0) return 0;
-  std::uint32_t value = r.Words[0];
-  if (r.Len >= 2) value |= static_cast<std::uint32_t>(r.Words[1]) << 16;
-  return value;
+constexpr Limb kGroupBase = 1000000000;              // 10^9, one group
+constexpr Limb kPairBase = kGroupBase * kGroupBase;  // 10^18, two groups in a limb
+
+// Parts below 10^(18·2^kLeafLevel) go by short divisions; longer ones are split.
+constexpr int kLeafLevel = 3;
+
+// The powers 10^(18·2^k), as many as fit in kMaxLimbs: the last, 10^4608, is below the largest
+// number. Each ends in 18·2^k zero bits; the power is kept as its limbs above the whole zero
+// limbs, and a number is divided by it as its limbs above as many. Made once, on first use.
+class PairPowers {
+ public:
+  static constexpr int kLevels = 9;
+
+  PairPowers() {
+    Limb power[nat::kMaxLimbs] = {kPairBase};
+    int n = 1;
+    for (int k = 0; k < kLevels; ++k) {
+      if (k > 0) {
+        Limb square[2 * nat::kMaxLimbs];
+        nat::Mul(square, power, n, power, n);
+        n = nat::Normalized(square, 2 * n);
+        std::copy_n(square, n, power);
+      }
+      length_[k] = n;
+      zeros_[k] = 18 * (1 << k) / nat::kLimbBits;
+      std::copy_n(power + zeros_[k], n - zeros_[k], limbs_[k]);
+    }
+  }
+
+  // The power's limbs above its zero limbs, their count, and the count of zero limbs.
+  const Limb* Limbs(int k) const { return limbs_[k]; }
+  int Length(int k) const { return length_[k]; }
+  int Zeros(int k) const { return zeros_[k]; }
+
+  // The largest k with 10^(18·2^k) <= a[0..n), for n >= 1 and a >= 10^18.
+  int LargestBelow(const Limb* a, int n) const {
+    int k = kLevels - 1;
+    while (k > 0 && Above(k, a, n)) --k;
+    return k;
+  }
+
+ private:
+  // Whether the power exceeds a; with equal limbs above its zero limbs it does not.
+  bool Above(int k, const Limb* a, int n) const {
+    if (length_[k] != n) return length_[k] > n;
+    const int z = zeros_[k];
+    return nat::Compare(limbs_[k], a + z, n - z) > 0;
+  }
+
+  Limb limbs_[kLevels][nat::kMaxLimbs];
+  int length_[kLevels];
+  int zeros_[kLevels];
+};
+static_assert(PairPowers::kLevels > kLeafLevel);
+
+const PairPowers& Powers() {
+  static const PairPowers powers;
+  return powers;
+}
+
+// q := a div 10^(18·2^k), r := a mod 10^(18·2^k), both normalized; returns the quotient's length
+// and sets rn to the remainder's. a must have at least as many limbs as the power. With z zero
+// limbs in the power, the limbs of a above z are divided and the low z limbs end the remainder.
+int DivRemPower(Limb* q, Limb* r, int& rn, const Limb* a, int n, int k) {
+  const PairPowers& powers = Powers();
+  const int z = powers.Zeros(k);
+  const int dn = powers.Length(k) - z;
+  if (dn == 1) {
+    r[z] = nat::DivRem1(q, a + z, n - z, powers.Limbs(k)[0]);
+  } else {
+    nat::DivRem(q, r + z, a + z, n - z, powers.Limbs(k), dn);
+  }
+  std::copy_n(a, z, r);
+  rn = nat::Normalized(r, z + dn);
+  return nat::Normalized(q, n - z - dn + 1);
+}
+
+void StorePair(Limb pair, std::uint32_t* groups) {
+  groups[0] = static_cast<std::uint32_t>(pair % kGroupBase);
+  groups[1] = static_cast<std::uint32_t>(pair / kGroupBase);
+}
+
+// groups[0..2^(k+1)) := the groups of a[0..n) < 10^(18·2^k), zero groups on top included.
+// a is used up.
+void PaddedGroups(Limb* a, int n, int k, std::uint32_t* groups) {
+  const int count = 2 << k;
+  if (k <= kLeafLevel) {
+    for (int i = 0; i < count; i += 2) {
+      StorePair(nat::DivRem1(a, a, n, kPairBase), groups + i);
+      n = nat::Normalized(a, n);
+    }
+    return;
+  }
+  const int half = count / 2;
+  if (n < Powers().Length(k - 1)) {  // below the power that splits it: the high half is zero
+    PaddedGroups(a, n, k - 1, groups);
+    std::fill_n(groups + half, half, 0);
+    return;
+  }
+  Limb q[nat::kMaxLimbs];
+  Limb r[nat::kMaxLimbs];
+  int rn;
+  const int qn = DivRemPower(q, r, rn, a, n, k - 1);
+  PaddedGroups(r, rn, k - 1, groups);
+  PaddedGroups(q, qn, k - 1, groups + half);
+}
+
+// groups := the groups of a[0..n) (normalized), least significant first, the most significant
+// one nonzero unless a is zero; returns their count.
+int Groups(const Limb* a, int n, std::uint32_t* groups) {
+  if (n == 0 || (n == 1 && a[0] < kPairBase)) {
+    const Limb value = n == 0 ? 0 : a[0];
+    if (value < kGroupBase) {
+      groups[0] = static_cast<std::uint32_t>(value);
+      return 1;
+    }
+    StorePair(value, groups);
+    return 2;
+  }
+  const int k = Powers().LargestBelow(a, n);
+  Limb q[nat::kMaxLimbs];
+  Limb r[nat::kMaxLimbs];
+  int rn;
+  const int qn = DivRemPower(q, r, rn, a, n, k);
+  PaddedGroups(r, rn, k, groups);
+  const int low = 2 << k;
+  return low + Groups(q, qn, groups + low);
+}
+
+// Whether the number divided by 10^(9k) is below 2^32, from its n groups: one that still has
+// three groups or more is at least 10^18, as its top group is nonzero.
+bool RestBelowTwoWords(const std::uint32_t* groups, int n, int k) {
+  if (n - k < 2) return true;
+  if (n - k > 2) return false;
+  return groups[n - 1] * kGroupBase + groups[n - 2] < (Limb{1} << 32);
 }
 
 // Group k (from 1) as "value[position]  ", position being the power of ten of its lowest digit.
@@ -41,43 +176,51 @@ void WriteBreak() {
 
 void WriteVln(std::int16_t mode, const Vln& x) {
   Vln& rest = ProdAcc();
-  Vln& rem = RemWork();
   Copy(x, rest);
   platform::WriteText("VLN= ");
   if (rest.Len == 0) {
     platform::WriteText("  -000- ");
     return;
   }
+  if (rest.Len < 0) return;  // no words, no groups
 
+  Limb a[nat::kMaxLimbs];
   std::uint32_t groups[kMaxGroups];
-  int k = 1;
-  for (; rest.Len > 0; ++k) {
-    Divide(Billion(), rem, rest);
-    const std::uint32_t value = GroupValue(rem);
-    switch (mode) {
-      case 0:
-        groups[k - 1] = value;
-        platform::WriteChar('+');
-        break;
-      case 1:
-        WriteGroup(value, k);
-        if (k % 4 == 0) WriteBreak();
-        break;
-      case 2:
-        platform::WriteChar('+');
-        if (rest.Len < 3) WriteGroup(value, k);
-        break;
-      default:
-        break;
-    }
-  }
+  const int n = Groups(a, nat::Normalized(a, nat::Pack(rest.Words, rest.Len, a)), groups);
 
-  if (mode != 0) return;
-  // Most significant first, four to a line, so that the last line holds one to four groups.
-  const int n = k - 1;
-  for (int j = n; j >= 1; --j) {
-    if (j % 4 == n % 4) WriteBreak();
-    WriteGroup(groups[j - 1], j);
+  // Leave ProdAcc and RemWork as the last of the divisions by 10^9 would: the copy then held the
+  // top group, or was the number itself if it had only one.
+  if (n > 1) {
+    const std::uint32_t top = groups[n - 1];
+    rest.Words[0] = static_cast<std::uint16_t>(top);
+    rest.Words[1] = static_cast<std::uint16_t>(top >> 16);
+    rest.Len = static_cast<std::int16_t>(top >> 16 == 0 ? 1 : 2);
+  }
+  Divide(Billion(), RemWork(), rest);
+
+  switch (mode) {
+    case 0:
+      for (int k = 1; k <= n; ++k) platform::WriteChar('+');
+      // Most significant first, four to a line, so that the last line holds one to four groups.
+      for (int j = n; j >= 1; --j) {
+        if (j % 4 == n % 4) WriteBreak();
+        WriteGroup(groups[j - 1], j);
+      }
+      break;
+    case 1:
+      for (int k = 1; k <= n; ++k) {
+        WriteGroup(groups[k - 1], k);
+        if (k % 4 == 0) WriteBreak();
+      }
+      break;
+    case 2:
+      for (int k = 1; k <= n; ++k) {
+        platform::WriteChar('+');
+        if (RestBelowTwoWords(groups, n, k)) WriteGroup(groups[k - 1], k);
+      }
+      break;
+    default:
+      break;
   }
 }
 

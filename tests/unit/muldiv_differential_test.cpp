@@ -1,4 +1,5 @@
 // Multiply, MulInt, Power and Divide against GMP on random operands of up to 1000 words.
+#include <memory>
 #include <string>
 
 #include "support/random_numbers.hpp"
@@ -136,6 +137,101 @@ TEST_F(MulDivDifferential, PowerMatchesGmp) {
       ExpectUnchanged(*x, *before, what);
     } else {
       ExpectNumber(*x, value, sign, what);
+    }
+  }
+}
+
+// What a power leaves behind: the text, every word of x (stored or not), and the words of the
+// accumulators and of Work(1) over the working size.
+struct PowerEffects {
+  std::string output;
+  std::int16_t len, sign;
+  std::vector<std::uint16_t> x_words, prod_acc, carry_acc, base_words;
+  std::int16_t base_len, base_sign;
+  bool operator==(const PowerEffects&) const = default;
+};
+
+// Runs Power(n, x) on a copy of x, or with reference set the n - 1 calls of Multiply that it
+// stands for, from poisoned work numbers.
+PowerEffects RunPower(platform::FakeServices& fake, const Vln& x, std::int16_t n, bool reference) {
+  const auto target = std::make_unique<Vln>(x);
+  const int max_words = GetMaxWords();
+  for (Vln* work : {&ProdAcc(), &CarryAcc(), &Work(1)})
+    std::fill_n(work->Words, max_words, kPoison);
+  fake.output.clear();
+  if (reference) {
+    Copy(*target, Work(1));
+    for (int i = 1; i < n; ++i) Multiply(Work(1), *target);
+  } else {
+    Power(n, *target);
+  }
+  auto words = [max_words](const Vln& v) {
+    return std::vector<std::uint16_t>(v.Words, v.Words + max_words);
+  };
+  return {fake.output,      target->Len,
+          target->Sign,     std::vector<std::uint16_t>(target->Words, target->Words + kMaxCapacity),
+          words(ProdAcc()), words(CarryAcc()),
+          words(Work(1)),   Work(1).Len,
+          Work(1).Sign};
+}
+
+// Power against the n - 1 multiplications it replaces, on bases of every kind (zeros of no word
+// and of zero words, ±1, powers of 65536, zero words on top), exponents up to 32767, targets
+// that refuse early, late or never, and working sizes below the target's capacity.
+TEST_F(MulDivDifferential, PowerHasTheEffectsOfRepeatedMultiply) {
+  auto random = DifferentialRandom();
+  const long cases = DifferentialCases() / 4;
+  for (long c = 0; c < cases; ++c) {
+    if (c % 64 == 0) {
+      const std::int16_t sizes[] = {1, 5, 40, 180, kMaxCapacity};
+      StartUnit(random() % 2 ? sizes[random() % 5]
+                             : static_cast<std::int16_t>(1 + random() % 1000));
+    }
+    const int max_words = GetMaxWords();
+    const auto sign = static_cast<std::int16_t>(random() % 2 ? -1 : 1);
+    const int zeros_on_top = random() % 4 == 0 ? static_cast<int>(random() % 7) : 0;
+    std::vector<std::uint16_t> words;
+    const unsigned kind = random() % 8;
+    if (kind == 0) {
+      words.assign(random() % 3, 0);
+    } else if (kind == 1) {
+      words = {1};
+    } else if (kind == 2) {
+      words.assign(random() % 4, 0);
+      words.push_back(1);
+    } else {
+      words = WordsOf(*RandomNumber(random, {.max_words = std::min(max_words, 60)}));
+    }
+    words.resize(words.size() + zeros_on_top, 0);
+    if (static_cast<int>(words.size()) > max_words) words.resize(max_words);
+    const int len = static_cast<int>(words.size());
+    const int capacity = random() % 2 ? max_words : len + static_cast<int>(random() % (1001 - len));
+    Number x = MakeNumber(words, sign, static_cast<std::int16_t>(capacity));
+    const bool small_base = kind <= 1 || (kind == 2 && random() % 2);
+    const auto n = static_cast<std::int16_t>(random() % 4 != 0 ? static_cast<int>(random() % 45) - 4
+                                             : small_base      ? static_cast<int>(random() % 32768)
+                                                               : static_cast<int>(random() % 2000));
+    const std::string what = "case " + std::to_string(c) + ": " + Describe(*x) + " of capacity " +
+                             std::to_string(capacity) + " to " + std::to_string(n) + ", MaxWords " +
+                             std::to_string(max_words);
+
+    const PowerEffects expected = RunPower(fake, *x, n, true);
+    const PowerEffects effects = RunPower(fake, *x, n, false);
+    ASSERT_TRUE(effects == expected)
+        << what << ": Len " << effects.len << " Sign " << effects.sign << " and "
+        << effects.output.size() << " characters, not Len " << expected.len << " Sign "
+        << expected.sign << " and " << expected.output.size();
+    const int refused = static_cast<int>(expected.output.size() / Warnings(1).size());
+    if (n >= 2 && refused < n - 1) {
+      mpz_class power;
+      mpz_pow_ui(power.get_mpz_t(), ToMpz(*x).get_mpz_t(), static_cast<unsigned long>(n - refused));
+      EXPECT_EQ(
+          ToMpz(*MakeNumber(std::vector<std::uint16_t>(expected.x_words.begin(),
+                                                       expected.x_words.begin() + expected.len),
+                            expected.sign)),
+          power)
+          << what;
+      EXPECT_EQ(expected.len, WordLength(power)) << what;
     }
   }
 }

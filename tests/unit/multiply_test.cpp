@@ -190,6 +190,60 @@ TEST_F(MultiplyTest, PowerWarnsOncePerRefusedMultiplication) {
   EXPECT_EQ(WordsOf(*x), (Words{0, 0, 0, 1}));  // 2^48, the highest power that fitted
 }
 
+// Each multiplication of Power is tested on the lengths: the first on the base's own length,
+// zero words on top included, the later ones on the normalized power. Once one is refused, so
+// is every later one.
+TEST_F(MultiplyTest, PowerStopsAtTheFirstRefusedMultiplication) {
+  const struct {
+    Words x;
+    std::int16_t x_sign;
+    std::int16_t capacity;
+    std::int16_t n;
+    mpz_class power;
+    std::int16_t len;
+    std::int16_t sign;
+    int warnings;
+  } cases[] = {
+      {{1}, -1, 2, 32767, 1, 1, -1, 0},
+      {{1}, -1, 2, 32766, 1, 1, 1, 0},
+      {{1}, -1, 1, 32767, 1, 1, -1, 32766},  // 1 + 1 > 1 from the first on
+      // A zero of one word makes a zero of no words, and the sign goes on alternating.
+      {{0}, -1, 2, 3, 0, 0, -1, 0},
+      {{0}, -1, 2, 4, 0, 0, 1, 0},
+      {{}, -1, 0, 5, 0, 0, -1, 0},
+      {{0, 0}, 1, 3, 3, 0, 2, 1, 2},
+      // 2 with two zero words on top: the first test counts 3 + 3 words, later ones 1 + 3 and
+      // up, until 2^48 has four words.
+      {{2, 0, 0}, 1, 6, 10, 1024, 1, 1, 0},
+      {{2, 0, 0}, -1, 5, 10, 2, 3, -1, 9},
+      {{2, 0, 0}, -1, 6, 60, mpz_class(1) << 48, 4, 1, 12},
+      {{0, 1}, -1, 5, 3, mpz_class(1) << 48, 4, -1, 0},
+  };
+  for (const auto& c : cases) {
+    Number x = MakeNumber(c.x, c.x_sign, c.capacity);
+    fake.output.clear();
+    Power(c.n, *x);
+    const std::string what = std::to_string(c.x.size()) + " words to " + std::to_string(c.n);
+    EXPECT_EQ(ToMpz(*x), c.sign * c.power) << what;
+    EXPECT_EQ(x->Len, c.len) << what;
+    EXPECT_EQ(x->Sign, c.sign) << what;
+    EXPECT_EQ(fake.output.size(), c.warnings * std::string(kTooBig).size()) << what;
+    EXPECT_EQ(fake.output.find_first_not_of(kTooBig), std::string::npos) << what;
+  }
+}
+
+// The working size bounds the products as well: 65536^j in a number of capacity 100 stops at
+// 39 words when MaxWords is 40.
+TEST_F(MultiplyTest, PowerStopsAtTheWorkingSize) {
+  StartUnit(40);
+  Number x = MakeNumber({0, 1}, 1, 100);
+  Power(50, *x);
+  EXPECT_EQ(ToMpz(*x), mpz_class(1) << (16 * 38));
+  std::string twelve;
+  for (int i = 0; i < 12; ++i) twelve += kTooBig;
+  EXPECT_EQ(fake.output, twelve);
+}
+
 TEST_F(MultiplyTest, PowerOfANumberLongerThanMaxWordsIsFatal) {
   StartUnit(40);
   Number x = MakeNumber(Words(41, 1), 1, 100);

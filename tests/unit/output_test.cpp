@@ -178,6 +178,89 @@ TEST_F(OutputTest, RandomNumbersMatchGmpDigits) {
   }
 }
 
+// Around the powers 10^(18·2^k) that split a long number in two, up to 10^4608, the last below
+// 2^16000: each power, its neighbours, multiples, and parts of the power that are zero.
+TEST_F(OutputTest, NumbersAroundTheSplittingPowersMatchGmpDigits) {
+  const mpz_class largest = (mpz_class(1) << 16000) - 1;
+  std::vector<mpz_class> cases;
+  for (unsigned long e = 9; e <= 4608; e *= 2) {
+    const mpz_class p = Pow10(e);
+    for (const mpz_class& v : {mpz_class(p - 1), p, mpz_class(p + 1), mpz_class(p * p - 1),
+                               mpz_class(p * 999999999 + p / 2 - 1), mpz_class(p * p / 7),
+                               mpz_class(Pow10(e / 2) * p + 1)}) {
+      if (v <= largest) cases.push_back(v);
+    }
+  }
+  cases.push_back(largest / Pow10(4608) * Pow10(4608));  // 10^4608 · q, zero below
+  cases.push_back(largest - Pow10(4608) + 1);
+  for (const mpz_class& value : cases) {
+    Number x = FromMpz(value);
+    for (std::int16_t mode : {0, 1, 2}) {
+      ASSERT_EQ(Written(fake, mode, *x), Expected(mode, value))
+          << "mode " << mode << ", " << mpz_sizeinbase(value.get_mpz_t(), 10) << " digits";
+    }
+  }
+}
+
+// Mode 2 decides on the rest above each group: just below and at 2^32 · 10^(9k).
+TEST_F(OutputTest, ModeTwoAtTheTwoWordBoundaryMatchesGmpDigits) {
+  const mpz_class two32 = mpz_class(1) << 32;
+  for (unsigned long k : {1, 2, 3, 7, 100, 300}) {
+    for (const mpz_class& value :
+         {mpz_class(two32 * Pow10(9 * k) - 1), mpz_class(two32 * Pow10(9 * k)),
+          mpz_class((two32 - 1) * Pow10(9 * k) + 1)}) {
+      ASSERT_EQ(Written(fake, 2, *FromMpz(value)), Expected(2, value)) << k;
+    }
+  }
+}
+
+// The work numbers end as dividing the copy by 10^9 once per group leaves them: ProdAcc of
+// Len 0, RemWork the top group, and so on.
+TEST_F(OutputTest, LeavesTheWorkNumbersAsOneDivisionPerGroup) {
+  struct State {
+    std::int16_t len, sign;
+    std::vector<std::uint16_t> words;
+    bool operator==(const State&) const = default;
+  };
+  auto state = [](const Vln& v) { return State{v.Len, v.Sign, WordsOf(v)}; };
+  auto work_numbers = [&] {
+    return std::vector<State>{state(ProdAcc()), state(RemWork()), state(DivWork()), state(Work(5))};
+  };
+  std::mt19937_64 random = DifferentialRandom();
+  std::vector<Number> cases;
+  cases.push_back(MakeNumber({0}, -1));
+  cases.push_back(MakeNumber({0, 0, 0}));
+  cases.push_back(MakeNumber({7, 0, 0}, -1));
+  cases.push_back(MakeNumber({0, 0, 0, 0, 1, 0, 0}, -1));
+  cases.push_back(FromMpz(-Pow10(4608)));
+  for (int i = 0; i < 40; ++i) cases.push_back(RandomNumber(random, {.allow_leading_zeros = true}));
+  for (const Number& x : cases) {
+    if (x->Len == 0) continue;
+    Copy(*x, ProdAcc());
+    while (ProdAcc().Len > 0) Divide(Billion(), RemWork(), ProdAcc());
+    const std::vector<State> expected = work_numbers();
+    for (std::int16_t mode : {0, 1, 2, 3}) {
+      Written(fake, mode, *x);
+      EXPECT_TRUE(work_numbers() == expected) << "mode " << mode << ", " << x->Len << " words";
+    }
+  }
+}
+
+// Zero words on top change nothing: the text is that of the normalized number.
+TEST_F(OutputTest, ZeroWordsOnTopWriteTheNormalizedNumber) {
+  std::mt19937_64 random = DifferentialRandom();
+  for (int i = 0; i < 60; ++i) {
+    Number x = RandomNumber(random, {.max_words = 990});
+    if (x->Len == 0) continue;
+    const int extra = 1 + static_cast<int>(random() % 10);
+    std::vector<std::uint16_t> words = WordsOf(*x);
+    words.resize(words.size() + extra, 0);
+    Number padded = MakeNumber(words, x->Sign);
+    const std::int16_t mode = static_cast<std::int16_t>(random() % 3);
+    ASSERT_EQ(Written(fake, mode, *padded), Written(fake, mode, *x)) << x->Len << " words";
+  }
+}
+
 TEST_F(OutputTest, NumberWithZeroWordsOnTopEnds) {
   Number x = MakeNumber({5, 0, 0});
   EXPECT_EQ(Written(fake, 0, *x).substr(0, 5), "VLN= ");
