@@ -4,8 +4,6 @@
 // difference is the two's complement of the true one; Complement turns it back and the target's
 // sign flips. Nothing is swapped or copied aside.
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "vln/internal.hpp"
 #include "vln/vln.hpp"
@@ -14,19 +12,6 @@ namespace vln {
 namespace {
 
 using Word = std::uint16_t;
-
-// On a little-endian machine four consecutive words read as one 64-bit integer, least
-// significant word lowest, so the loops below add and subtract 64 bits per step.
-constexpr bool kChunks = std::endian::native == std::endian::little;
-
-std::uint64_t Load4(const Word* w) {
-  std::uint64_t v;
-  std::memcpy(&v, w, sizeof v);
-  return v;
-}
-void Store4(Word* w, std::uint64_t v) {
-  std::memcpy(w, &v, sizeof v);
-}
 
 // out[0..n) := a[0..n) + b[0..n) + carry; returns the carry out. out may be a or b.
 unsigned AddN(const Word* a, const Word* b, Word* out, int n, unsigned carry = 0) {

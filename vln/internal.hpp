@@ -1,11 +1,27 @@
 // Private operations of the unit, shared between its source files and its tests.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "vln/vln.hpp"
 
 namespace vln {
+
+// On a little-endian machine four consecutive words read as one 64-bit integer, least
+// significant word lowest, so word loops can move 64 bits per step.
+inline constexpr bool kChunks = std::endian::native == std::endian::little;
+
+inline std::uint64_t Load4(const std::uint16_t* w) {
+  std::uint64_t v;
+  std::memcpy(&v, w, sizeof v);
+  return v;
+}
+inline void Store4(std::uint16_t* w, std::uint64_t v) {
+  std::memcpy(w, &v, sizeof v);
+}
 
 // Writes a warning: the message and a line end. The operation then returns.
 void Warn(std::string_view message);

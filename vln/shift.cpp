@@ -1,7 +1,5 @@
 // Shifts by words and bits, and powers of two.
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "vln/internal.hpp"
 #include "vln/vln.hpp"
@@ -10,19 +8,6 @@ namespace vln {
 namespace {
 
 using Word = std::uint16_t;
-
-// On a little-endian machine four consecutive words read as one 64-bit integer, least
-// significant word lowest, so the loops below move 64 bits per step.
-constexpr bool kChunks = std::endian::native == std::endian::little;
-
-std::uint64_t Load4(const Word* w) {
-  std::uint64_t v;
-  std::memcpy(&v, w, sizeof v);
-  return v;
-}
-void Store4(Word* w, std::uint64_t v) {
-  std::memcpy(w, &v, sizeof v);
-}
 
 // Shifts w[0..n) left by s bits (0 < s < 16, n > 0) in place and returns the bits that leave
 // the top word. Runs top down, so every word is read before it is overwritten.
