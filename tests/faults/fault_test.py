@@ -9,9 +9,10 @@ Scenarios:
   nul          NUL bytes in and around the numbers
   long_line    lines of 10 MB: digits, a number followed by junk, blanks, empty lines, NULs
   crlf         CR LF line ends give the same dialogue as LF
-  eof          the input ends at every prompt and inside every number
+  eof          the input ends at every prompt and inside every number; stdin empty, closed or
+               unreadable
   closed_pipe  output to a pipe whose reader has gone (`fibonacci | head -1`)
-  full         output to /dev/full
+  full         output to /dev/full, and to a closed stdout
   terminal     on a pseudo-terminal, the terminal's mode is the same after every way out
 
 Every run must end by itself within its time limit, never by a signal (but for the signals the
@@ -54,12 +55,17 @@ def fail(message):
 
 
 class Run:
-    """One run of a program: its exit (code or signal), output, peak memory and time."""
+    """One run of a program: its exit (code or signal), output, peak memory and time. stdin and
+    stdout may also be files, or None for a descriptor that the program finds closed."""
 
-    def __init__(self, program, data=b"", stdout=subprocess.PIPE, limit=TIME_LIMIT):
+    def __init__(self, program, data=b"", stdout=subprocess.PIPE, limit=TIME_LIMIT,
+                 stdin=subprocess.PIPE):
         start = time.monotonic()
-        self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=stdout,
-                                        stderr=subprocess.PIPE)
+        closed = [fd for fd, stream in ((0, stdin), (1, stdout)) if stream is None]
+        self.process = subprocess.Popen([program], stdin=stdin, stdout=stdout,
+                                        stderr=subprocess.PIPE,
+                                        preexec_fn=(lambda: [os.close(fd) for fd in closed])
+                                        if closed else None)
         self.out = bytearray()
         self.err = bytearray()
         threads = [threading.Thread(target=self._feed, args=(data,))]
@@ -83,6 +89,8 @@ class Run:
         self.err = bytes(self.err)
 
     def _feed(self, data):
+        if self.process.stdin is None:
+            return
         try:
             self.process.stdin.write(data)
         except (BrokenPipeError, ConnectionResetError):
@@ -294,7 +302,17 @@ def scenario_crlf(program):
 
 
 def scenario_eof(program):
-    """The input may end anywhere: at a prompt it reads as 0, inside a number the number counts."""
+    """The input may end anywhere: at a prompt it reads as 0, inside a number the number counts.
+    An empty input is a normal end; an input that cannot be read is an input error."""
+    expect("stdin /dev/null", Run(program, stdin=subprocess.DEVNULL), program, 0,
+           stdout=stdout_of(program, b"0\n"))
+    expect("stdin closed", Run(program, stdin=None), program, 2, report="read error")
+    directory = os.open("/", os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        expect("stdin a directory", Run(program, stdin=directory), program, 2,
+               report="read error")
+    finally:
+        os.close(directory)
     plain = b"".join(PROGRAMS[name_of(program)]["dialogue"])
     zeros = b"0\n0\n0\n"
     for cut in range(len(plain)):
@@ -377,13 +395,17 @@ def check_write_error(what, code, err, name, reason):
 
 
 def scenario_full(program):
-    """Output to a full device ends with the write error and code 1."""
+    """Output to a full device, or to a closed descriptor, ends with the write error and code 1."""
     name = name_of(program)
+    data = b"".join(PROGRAMS[name]["dialogue"])
     with open("/dev/full", "wb") as full:
-        run = Run(program, b"".join(PROGRAMS[name]["dialogue"]), stdout=full)
+        run = Run(program, data, stdout=full)
     if check_ending("output to /dev/full", run, program):
         check_write_error("output to /dev/full", run.code, run.err, name,
                           "No space left on device")
+    run = Run(program, data, stdout=None)
+    if check_ending("stdout closed", run, program):
+        check_write_error("stdout closed", run.code, run.err, name, "Bad file descriptor")
 
 
 # ---- The terminal ----------------------------------------------------------------------------
