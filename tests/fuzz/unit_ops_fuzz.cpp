@@ -381,12 +381,21 @@ class Harness {
     if (!ok) Finding(what);
   }
 
+  // Runs an operation, which must take no heap block, and tells how it ended.
   End Call(const std::function<void()>& operation) {
     fake_.output.clear();
+    const std::size_t taken = fake_.taken.size();
+    const std::size_t given = fake_.given.size();
+    auto no_heap = [&] {
+      Expect(fake_.taken.size() == taken && fake_.given.size() == given,
+             "the operation took or gave back heap blocks");
+    };
     try {
       operation();
+      no_heap();
       return End::kReturned;
     } catch (const platform::ExitRequest& request) {
+      no_heap();
       Expect(request.code == platform::kExitFailure,
              "the program ended with code " + std::to_string(request.code));
       const std::string stub = "not implemented\n";
