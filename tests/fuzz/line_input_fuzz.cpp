@@ -184,17 +184,19 @@ void CheckEditor(const std::string& bytes, unsigned interrupt_every, bool peek_s
   }
 }
 
-// The real services read standard input; it is made a file holding the bytes. Only inputs
-// whose every token is a number are read this way, since any other ends the program.
-void CheckRealServices(const std::string& bytes) {
+// The real services read standard input; it is made a file holding the bytes up to the end of
+// the last line that still gives a number, since a token that is no number ends the program.
+void CheckRealServices(const std::string& input) {
   std::vector<std::int16_t> numbers;
   std::size_t pos = 0;
-  for (;;) {
-    const NumberRead read = Reference(bytes, pos);
-    if (read.kind == NumberRead::kEnd) break;
-    if (read.kind != NumberRead::kNumber || numbers.size() == 2000) return;
+  std::size_t readable = 0;
+  while (numbers.size() < 2000) {
+    const NumberRead read = Reference(input, pos);
+    if (read.kind != NumberRead::kNumber) break;
     numbers.push_back(read.value);
+    readable = pos;
   }
+  const std::string bytes = input.substr(0, numbers.size() == 0 ? 0 : readable);
   static const int file = memfd_create("stdin", 0);
   if (file < 0 || ftruncate(file, 0) != 0 ||
       pwrite(file, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
