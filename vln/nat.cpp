@@ -310,11 +310,118 @@ Limb DivRem1(Limb* q, const Limb* a, int n, Limb d) {
   return rem >> s;
 }
 
-// Long division, Knuth's Algorithm D. Both numbers are shifted left until the divisor's top bit
-// is set. Then each quotient limb, from the top down, is estimated from the top two limbs of the
-// running remainder and the divisor's top limb, corrected with the divisor's second limb (the
-// estimate is then at most one too big), and its multiple of the divisor is subtracted; when
-// that goes below zero, the estimate was one too big and the divisor is added back once.
+namespace {
+
+// Below this many quotient limbs schoolbook division beats splitting the quotient.
+constexpr int kDivRecursiveThreshold = 32;
+
+// Knuth's Algorithm D on u[0..n+qn) by the normalized v[0..n), n >= 2, when u div B^qn < v:
+// q[0..qn) := the quotient and u[0..n) := the remainder, in place. Each quotient limb, from the
+// top down, is estimated from the top two limbs of the running remainder and the divisor's top
+// limb, corrected with the divisor's second limb (the estimate is then at most one too big), and
+// its multiple of the divisor is subtracted; when that goes below zero, the estimate was one too
+// big and the divisor is added back once.
+void DivSchoolbook(Limb* q, Limb* u, const Limb* v, int n, int qn) {
+  const Limb d1 = v[n - 1];
+  const Limb d0 = v[n - 2];
+  const Limb reciprocal = Reciprocal(d1);
+  for (int j = qn - 1; j >= 0; --j) {
+    // Estimate q̂ = min(top two limbs div d1, 2^64 - 1) and r̂ = top two limbs - q̂·d1.
+    const Limb top = u[j + n];
+    Limb qhat;
+    Limb rhat;
+    bool rhat_fits;   // r̂ < 2^64: only then can the second divisor limb lower q̂
+    if (top >= d1) {  // the invariant u < v·2^(64(j+1)) leaves only top == d1
+      qhat = ~static_cast<Limb>(0);
+      rhat = u[j + n - 1] + d1;
+      rhat_fits = rhat >= d1;
+    } else {
+      qhat = Div2By1(top, u[j + n - 1], d1, reciprocal, rhat);
+      rhat_fits = true;
+    }
+    while (rhat_fits && static_cast<Wide>(qhat) * d0 > Join(rhat, u[j + n - 2])) {
+      --qhat;
+      rhat += d1;
+      rhat_fits = rhat >= d1;
+    }
+
+    const Limb borrow = SubMul1(u + j, v, n, qhat);
+    const Limb before = u[j + n];
+    u[j + n] = before - borrow;
+    if (before < borrow) {
+      --qhat;
+      u[j + n] += Add(u + j, u + j, v, n);
+    }
+    q[j] = qhat;
+  }
+}
+
+void DivRecursive(Limb* q, Limb* u, const Limb* v, int n, int qn, Limb* scratch);
+
+// One half of a recursive division: u[0..n+m) by the normalized v[0..n), u div B^m < v,
+// m + k <= n. With v = v1·B^k + v0, the m quotient limbs are first those of the top n + m - k
+// limbs of u by v1, found recursively with the remainder; subtracting their product with v0 from
+// that remainder, joined to u's low k limbs, then leaves u mod v or a value at most a few v below
+// it, and each v added back lowers the quotient by one. q[0..m) := the quotient, u[0..n) := the
+// remainder; u[n..n+m) is left undefined.
+void DivHalf(Limb* q, Limb* u, const Limb* v, int n, int m, int k, Limb* scratch) {
+  // Where the top n - k limbs of u equal v1, the quotient by v1 has a limb more: a top 1, whose
+  // share of v1 takes those limbs to zero.
+  Limb top = 0;
+  if (Compare(u + m + k, v + k, n - k) == 0) {
+    top = 1;
+    std::fill_n(u + m + k, n - k, 0);
+  }
+  DivRecursive(q, u + k, v + k, n - k, m, scratch);
+
+  Limb* product = scratch;
+  Mul(product, q, m, v, k);
+  Limb borrow = Sub(u, u, product, m + k);
+  borrow = Sub1(u + m + k, u + m + k, n - m - k, borrow);
+  if (top != 0) borrow += Sub1(u + m + k, u + m + k, n - m - k, Sub(u + m, u + m, v, k));
+  while (borrow != 0) {
+    top -= Sub1(q, q, m, 1);
+    borrow -= Add(u, u, v, n);
+  }
+}
+
+// u[0..n+qn) by the normalized v[0..n), qn <= n, when u div B^qn < v: q[0..qn) := the quotient
+// and u[0..n) := the remainder, with u[n..n+qn) left undefined. Large quotients are split in a
+// high and a low half, each found by DivHalf from the top limbs of the part of u still to divide,
+// so that the work goes into multiplications; small ones are done by schoolbook.
+void DivRecursive(Limb* q, Limb* u, const Limb* v, int n, int qn, Limb* scratch) {
+  if (qn < kDivRecursiveThreshold) {
+    DivSchoolbook(q, u, v, n, qn);
+    return;
+  }
+  const int k = qn / 2;
+  DivHalf(q + k, u + k, v, n, qn - k, k, scratch);
+  DivHalf(q, u, v, n, k, k, scratch);
+}
+
+// DivRecursive on blocks of at most n quotient limbs, from the top down, each dividing the
+// remainder so far joined to the next limbs of u.
+void DivBlocks(Limb* q, Limb* u, const Limb* v, int n, int qn) {
+  // Room for the product of a quotient half with the low limbs of the divisor, which each level
+  // uses only after the levels below it are done.
+  Limb scratch[kMaxDividend];
+  int j = qn - (qn - 1) % n - 1;  // the top block takes what is left over
+  DivRecursive(q + j, u + j, v, n, qn - j, scratch);
+  while (j > 0) {
+    j -= n;
+    DivRecursive(q + j, u + j, v, n, n, scratch);
+  }
+}
+
+}  // namespace
+
+// Long division. Both numbers are shifted left until the divisor's top bit is set. A short
+// quotient is found one limb at a time (DivSchoolbook). A long one is found in blocks of at most
+// the divisor's length, from the top down, and each block in halves (DivRecursive): a half is
+// the quotient of the top limbs of what is left to divide by the top limbs of the divisor, found
+// the same way, then corrected by subtracting its product with the divisor's low limbs and
+// adding the divisor back while the remainder is below zero. Most of the work goes into those
+// products, which Karatsuba makes cheaper than the schoolbook's rows.
 void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
   Limb u[kMaxDividend + 1];
   Limb v[kMaxDividend];
@@ -328,37 +435,11 @@ void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
     u[an] = ShiftLeft(u, a, an, s);
   }
 
-  const Limb d1 = v[dn - 1];
-  const Limb d0 = v[dn - 2];
-  const Limb reciprocal = Reciprocal(d1);
-  for (int j = an - dn; j >= 0; --j) {
-    // Estimate q̂ = min(top two limbs div d1, 2^64 - 1) and r̂ = top two limbs - q̂·d1.
-    const Limb top = u[j + dn];
-    Limb qhat;
-    Limb rhat;
-    bool rhat_fits;   // r̂ < 2^64: only then can the second divisor limb lower q̂
-    if (top >= d1) {  // the invariant u < v·2^(64(j+1)) leaves only top == d1
-      qhat = ~static_cast<Limb>(0);
-      rhat = u[j + dn - 1] + d1;
-      rhat_fits = rhat >= d1;
-    } else {
-      qhat = Div2By1(top, u[j + dn - 1], d1, reciprocal, rhat);
-      rhat_fits = true;
-    }
-    while (rhat_fits && static_cast<Wide>(qhat) * d0 > Join(rhat, u[j + dn - 2])) {
-      --qhat;
-      rhat += d1;
-      rhat_fits = rhat >= d1;
-    }
-
-    const Limb borrow = SubMul1(u + j, v, dn, qhat);
-    const Limb before = u[j + dn];
-    u[j + dn] = before - borrow;
-    if (before < borrow) {
-      --qhat;
-      u[j + dn] += Add(u + j, u + j, v, dn);
-    }
-    q[j] = qhat;
+  const int qn = an - dn + 1;  // u div B^qn < v, as u[an] < 2^s
+  if (qn < kDivRecursiveThreshold || dn < kDivRecursiveThreshold) {
+    DivSchoolbook(q, u, v, dn, qn);
+  } else {
+    DivBlocks(q, u, v, dn, qn);
   }
 
   if (s == 0) {

@@ -202,6 +202,50 @@ TEST_F(DivideTest, QuotientEstimatesThatNeedCorrecting) {
   }
 }
 
+// Long divisions, up to 1000 words by 500, whose quotients are all ones or whose divisors have a
+// top word of 1, of all ones or of a lone top bit over all ones: there the estimated halves of a
+// long quotient come out too big, by up to two, and are corrected by adding the divisor back.
+TEST_F(DivideTest, LongQuotientsWhoseEstimatesNeedCorrecting) {
+  auto power = [](int words) -> mpz_class { return mpz_class(1) << (16 * words); };
+  const mpz_class ones500 = power(500) - 1;
+  const mpz_class one_over_ones = power(499) + power(499) - 1;  // top word 1, all ones below
+  const mpz_class ones_over_zeros = power(250) - power(249);    // top word all ones, zeros below
+  const mpz_class top_bit = mpz_class(1) << (16 * 400 - 1);
+  const mpz_class top_bit_over_ones = (top_bit << (16 * 100)) + power(499) - 1;
+  mpz_class random_500("9f1c3a7d5e2b4c6f8091a2b3c4d5e6f7", 16);
+  random_500 = random_500 * power(492) + 12345;  // 500 words
+  const struct {
+    mpz_class x;
+    mpz_class d;
+  } cases[] = {
+      {ones500 * power(500) - 1, ones500},
+      {power(1000) - 1, ones500},
+      {one_over_ones * power(500) - 1, one_over_ones},
+      {one_over_ones * (power(500) - 1) + one_over_ones - 1, one_over_ones},
+      {power(1000) - 1, one_over_ones},
+      {ones_over_zeros * power(750) - 1, ones_over_zeros},
+      {power(1000) - 1, ones_over_zeros},
+      {top_bit * power(600) - 1, top_bit},
+      {power(1000) - 1, top_bit_over_ones},
+      {top_bit_over_ones * power(499) - 1, top_bit_over_ones},
+      {top_bit_over_ones * power(500) - 1, top_bit_over_ones},
+      {random_500 * (power(499) - 3) + random_500 - 1, random_500},
+      {-(random_500 * power(499) - 1), random_500},
+  };
+  for (const auto& c : cases) {
+    Number x = FromMpz(c.x);
+    Number d = FromMpz(c.d);
+    Number r = MakeNumber({});
+    const std::string what = std::to_string(x->Len) + " words by " + std::to_string(d->Len);
+    Divide(*d, *r, *x);
+    EXPECT_EQ(ToMpz(*x), c.x / c.d) << what;  // both truncate toward zero
+    EXPECT_EQ(ToMpz(*r), c.x % c.d) << what;
+    EXPECT_TRUE(x->Len == 0 || x->Words[x->Len - 1] != 0) << what;
+    EXPECT_TRUE(r->Len == 0 || r->Words[r->Len - 1] != 0) << what;
+  }
+  EXPECT_EQ(fake.output, "");
+}
+
 TEST_F(DivideTest, ByZeroIsFatal) {
   for (const Words& zero : {Words{}, Words{0}, Words{0, 0, 0, 0, 0}}) {
     Number x = MakeNumber({7});

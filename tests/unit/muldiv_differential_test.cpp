@@ -381,5 +381,177 @@ TEST(MulDivDifferentialLimbs, LimbRoutinesMatchGmp) {
   }
 }
 
+// Divisors of the shapes that put quotient estimates furthest off: a top limb of 1 (the largest
+// normalizing shift), all ones, a lone top bit, and a top limb of 1, of a lone top bit or of all
+// ones over all ones or zeros.
+enum class DivisorShape {
+  kRandom,
+  kTopOne,
+  kAllOnes,
+  kTopBit,
+  kTopOneOverOnes,
+  kTopBitOverOnes,
+  kOnesOverZeros
+};
+constexpr DivisorShape kDivisorShapes[] = {
+    DivisorShape::kRandom,       DivisorShape::kTopOne,         DivisorShape::kAllOnes,
+    DivisorShape::kTopBit,       DivisorShape::kTopOneOverOnes, DivisorShape::kTopBitOverOnes,
+    DivisorShape::kOnesOverZeros};
+
+// Dividends: random, all ones, with a remainder of d - 1, a multiple of d, d·B^j - 1 (quotient
+// limbs all ones, whose remainders keep the divisor's top limbs), and zero limbs on top.
+enum class DividendShape {
+  kRandom,
+  kAllOnes,
+  kRemainderBelowDivisor,
+  kMultiple,
+  kAllOnesQuotient,
+  kZerosOnTop
+};
+constexpr DividendShape kDividendShapes[] = {DividendShape::kRandom,
+                                             DividendShape::kAllOnes,
+                                             DividendShape::kRemainderBelowDivisor,
+                                             DividendShape::kMultiple,
+                                             DividendShape::kAllOnesQuotient,
+                                             DividendShape::kZerosOnTop};
+
+Limbs MakeDivisor(std::mt19937_64& random, int dn, DivisorShape shape) {
+  constexpr Limb kOnes = ~Limb{0};
+  Limbs d = RandomLimbs(random, dn);
+  switch (shape) {
+    case DivisorShape::kRandom:
+      if (d.back() == 0) d.back() = 1 + random() % 7;
+      break;
+    case DivisorShape::kTopOne:
+      d.back() = 1;
+      break;
+    case DivisorShape::kAllOnes:
+      d.assign(d.size(), kOnes);
+      break;
+    case DivisorShape::kTopBit:
+      d.assign(d.size(), 0);
+      d.back() = Limb{1} << 63;
+      break;
+    case DivisorShape::kTopOneOverOnes:
+      d.assign(d.size(), kOnes);
+      d.back() = 1;
+      break;
+    case DivisorShape::kTopBitOverOnes:
+      d.assign(d.size(), kOnes);
+      d.back() = Limb{1} << 63;
+      break;
+    case DivisorShape::kOnesOverZeros:
+      d.assign(d.size(), 0);
+      d.back() = kOnes;
+      break;
+  }
+  return d;
+}
+
+// A dividend of exactly an limbs (zero limbs on top allowed).
+Limbs MakeDividend(std::mt19937_64& random, int an, const Limbs& d, DividendShape shape) {
+  const mpz_class dv = FromLimbs(d);
+  const mpz_class top = Power2(64 * an);
+  mpz_class value = FromLimbs(RandomLimbs(random, an));
+  switch (shape) {
+    case DividendShape::kRandom:
+      break;
+    case DividendShape::kAllOnes:
+      value = top - 1;
+      break;
+    case DividendShape::kRemainderBelowDivisor:
+      value = value / dv * dv + dv - 1;
+      if (value >= top) value -= dv;
+      break;
+    case DividendShape::kMultiple:
+      value = value / dv * dv;
+      break;
+    case DividendShape::kAllOnesQuotient: {
+      const int dn = static_cast<int>(d.size());
+      const int j = static_cast<int>(random() % static_cast<unsigned>(an - dn + 1));
+      value = (dv << (64 * j)) - 1 - random() % 3;
+      if (value < 0) value = 0;
+      break;
+    }
+    case DividendShape::kZerosOnTop:
+      value = FromLimbs(RandomLimbs(random, 1 + static_cast<int>(random() % an)));
+      break;
+  }
+  Limbs a(static_cast<std::size_t>(an), 0);
+  mpz_export(a.data(), nullptr, -1, 8, 0, 0, value.get_mpz_t());
+  return a;
+}
+
+// DivRem's quotient and remainder, every limb of both, against GMP.
+void ExpectDivRem(const Limbs& a, const Limbs& d, const std::string& what) {
+  const int an = static_cast<int>(a.size());
+  const int dn = static_cast<int>(d.size());
+  const Limbs a_before = a;
+  const Limbs d_before = d;
+  Limbs q(static_cast<std::size_t>(an - dn + 1), 0x5A5A5A5A5A5A5A5Au);
+  Limbs rem(static_cast<std::size_t>(dn), 0xA5A5A5A5A5A5A5A5u);
+  nat::DivRem(q.data(), rem.data(), a.data(), an, d.data(), dn);
+  const mpz_class va = FromLimbs(a);
+  const mpz_class vd = FromLimbs(d);
+  EXPECT_EQ(FromLimbs(q), va / vd) << what;
+  EXPECT_EQ(FromLimbs(rem), va % vd) << what;
+  EXPECT_EQ(a, a_before) << what;
+  EXPECT_EQ(d, d_before) << what;
+}
+
+std::string DivisionName(int an, int dn, int divisor_shape, int dividend_shape) {
+  return std::to_string(an) + " limbs by " + std::to_string(dn) + ", divisor shape " +
+         std::to_string(divisor_shape) + ", dividend shape " + std::to_string(dividend_shape);
+}
+
+// Every divisor length and quotient length up to 72 limbs, where the division changes from one
+// quotient limb at a time to splitting the quotient, with shapes drawn at random.
+TEST(MulDivDifferentialLimbs, DivRemOfEveryShortLength) {
+  auto random = DifferentialRandom();
+  for (int dn = 2; dn <= 72; ++dn) {
+    for (int qn = 1; qn <= 72; ++qn) {
+      const int an = dn + qn - 1;
+      const int divisor_shape = static_cast<int>(random() % std::size(kDivisorShapes));
+      const int dividend_shape = static_cast<int>(random() % std::size(kDividendShapes));
+      const Limbs d = MakeDivisor(random, dn, kDivisorShapes[divisor_shape]);
+      const Limbs a = MakeDividend(random, an, d, kDividendShapes[dividend_shape]);
+      ExpectDivRem(a, d, DivisionName(an, dn, divisor_shape, dividend_shape));
+    }
+  }
+}
+
+// Long divisors and dividends up to 2·kMaxLimbs limbs, balanced and not, in every shape.
+TEST(MulDivDifferentialLimbs, DivRemOfLongOperandsInEveryShape) {
+  auto random = DifferentialRandom();
+  constexpr int kMaxDividend = 2 * nat::kMaxLimbs;
+  const struct {
+    int an, dn;
+  } sizes[] = {
+      {kMaxDividend, 2},   {kMaxDividend, 33},
+      {kMaxDividend, 64},  {kMaxDividend, 125},
+      {kMaxDividend, 126}, {kMaxDividend, 167},
+      {kMaxDividend, 249}, {kMaxDividend, 250},
+      {kMaxDividend, 251}, {kMaxDividend, 400},
+      {kMaxDividend, 499}, {kMaxDividend, 500},
+      {250, 125},          {249, 125},
+      {251, 125},          {250, 126},
+      {200, 100},          {129, 65},
+      {127, 64},           {300, 97},
+      {160, 33},           {97, 64},
+      {257, 128},          {2 * 250 - 1, 250},
+  };
+  for (const auto& size : sizes) {
+    for (int divisor_shape = 0; divisor_shape < static_cast<int>(std::size(kDivisorShapes));
+         ++divisor_shape) {
+      for (int dividend_shape = 0; dividend_shape < static_cast<int>(std::size(kDividendShapes));
+           ++dividend_shape) {
+        const Limbs d = MakeDivisor(random, size.dn, kDivisorShapes[divisor_shape]);
+        const Limbs a = MakeDividend(random, size.an, d, kDividendShapes[dividend_shape]);
+        ExpectDivRem(a, d, DivisionName(size.an, size.dn, divisor_shape, dividend_shape));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vln::testing
