@@ -421,7 +421,7 @@ class Harness {
 
   void ExpectNumber(int i, const mpz_class& magnitude, int sign, int len) {
     const Vln& x = *x_[i];
-    const std::string name = "#" + std::to_string(i);
+    const std::string name = N(i);
     Expect(x.Len == len,
            name + " Len " + std::to_string(x.Len) + ", wanted " + std::to_string(len));
     Expect(x.Sign == sign,
@@ -434,7 +434,7 @@ class Harness {
     const State now = Save(*x_[i]);
     const State& was = before_[static_cast<std::size_t>(i)];
     Expect(now.len == was.len && now.sign == was.sign && now.words == was.words,
-           "#" + std::to_string(i) + " changed, which it must not");
+           N(i) + " changed, which it must not");
   }
 
   // Words [from, to) of number i hold what they held before.
@@ -442,14 +442,13 @@ class Harness {
     const auto& was = before_[static_cast<std::size_t>(i)].words;
     for (int k = std::max(from, 0); k < to; ++k) {
       Expect(x_[i]->Words[k] == was[static_cast<std::size_t>(k)],
-             "#" + std::to_string(i) + " word " + std::to_string(k) + " changed");
+             N(i) + " word " + std::to_string(k) + " changed");
     }
   }
 
   void ExpectWordsZero(int i, int from, int to) {
     for (int k = std::max(from, 0); k < std::min<int>(to, x_[i]->MaxLen); ++k) {
-      Expect(x_[i]->Words[k] == 0,
-             "#" + std::to_string(i) + " word " + std::to_string(k) + " not zeroed");
+      Expect(x_[i]->Words[k] == 0, N(i) + " word " + std::to_string(k) + " not zeroed");
     }
   }
 
@@ -478,7 +477,11 @@ class Harness {
     for (int i = 0; i < kNumbers; ++i) Put(before_[static_cast<std::size_t>(i)], *x_[i]);
   }
 
-  static std::string N(int i) { return "#" + std::to_string(i); }
+  static std::string N(int i) {
+    char name[16];  // not "#" + std::to_string(i): g++ 12 -O3 warns falsely on that
+    std::snprintf(name, sizeof name, "#%d", i);
+    return name;
+  }
 
   // ---- One step ----
 
