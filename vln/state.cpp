@@ -32,8 +32,12 @@ void Fatal(std::string_view message) {
   platform::Exit(platform::kExitFailure);
 }
 
-void SetMaxWords(std::int16_t n) { max_words = n; }
-std::int16_t GetMaxWords() { return max_words; }
+void SetMaxWords(std::int16_t n) {
+  max_words = n;
+}
+std::int16_t GetMaxWords() {
+  return max_words;
+}
 
 void AllocWork() {
   const std::size_t bytes = BlockBytes(max_words);
@@ -51,12 +55,24 @@ void FreeWork() {
   billion = nullptr;
 }
 
-const Vln& Billion() { return *billion; }
-Vln& Work(int i) { return *work[static_cast<std::size_t>(i - 1)]; }
-Vln& RemWork() { return *work[kRemWork]; }
-Vln& DivWork() { return *work[kDivWork]; }
-Vln& ProdAcc() { return *work[kProdAcc]; }
-Vln& CarryAcc() { return *work[kCarryAcc]; }
+const Vln& Billion() {
+  return *billion;
+}
+Vln& Work(int i) {
+  return *work[static_cast<std::size_t>(i - 1)];
+}
+Vln& RemWork() {
+  return *work[kRemWork];
+}
+Vln& DivWork() {
+  return *work[kDivWork];
+}
+Vln& ProdAcc() {
+  return *work[kProdAcc];
+}
+Vln& CarryAcc() {
+  return *work[kCarryAcc];
+}
 
 namespace detail {
 

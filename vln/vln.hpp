@@ -27,7 +27,9 @@ struct Vln {
 static_assert(offsetof(Vln, Words) == 6, "the header of a number is three 16-bit fields");
 
 // Size in bytes of the block that holds a number of the given capacity.
-constexpr std::size_t BlockBytes(int capacity) { return 6 + 2 * static_cast<std::size_t>(capacity); }
+constexpr std::size_t BlockBytes(int capacity) {
+  return 6 + 2 * static_cast<std::size_t>(capacity);
+}
 
 // ---- Record and elementary operations -------------------------------------------------------
 
@@ -41,7 +43,8 @@ std::int16_t BitLength(Vln& x);
 void Copy(const Vln& y, Vln& x);
 // x := the n words (least significant first) with the given sign; no test, no normalization.
 void SetWords(std::int16_t n, std::int16_t sign, const std::uint16_t* words, Vln& x);
-// x := zero of Len 0 and Sign +1 with its first n words zeroed; "Clear too big error" if n > MaxLen.
+// x := zero of Len 0 and Sign +1 with its first n words zeroed; "Clear too big error" if n >
+// MaxLen.
 void Clear(std::int16_t n, Vln& x);
 // Makes the block x a number of the given capacity, loaded as SetWords does.
 void Init(std::int16_t n, std::int16_t capacity, std::int16_t sign, const std::uint16_t* words,
