@@ -6,7 +6,9 @@
 
 namespace vln {
 
-std::uint16_t MaxOf(std::uint16_t a, std::uint16_t b) { return a > b ? a : b; }
+std::uint16_t MaxOf(std::uint16_t a, std::uint16_t b) {
+  return a > b ? a : b;
+}
 
 void Normalize(Vln& x) {
   while (x.Len > 0 && x.Words[x.Len - 1] == 0) --x.Len;
