@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # make bench: installs what the benchmarks need when it is missing, builds the bench preset,
-# runs the unit's operations against GMP and times the whole programs against their GMP
-# counterparts. Everything printed is also kept in build/bench/results.md.
+# runs the unit's operations against GMP, libtommath, Boost cpp_int and Python's int, times the
+# whole programs against their GMP counterparts, and joins it all into one table and a picture.
+# Kept in build/bench/: results.md (the table), results.json, ratios.png and log.txt (all the
+# output); results.md and ratios.png are also copied to bench/ for the README.
 #   BENCH_MIN_TIME  seconds per benchmark (default 0.2)
 #   BENCH_FILTER    regex of the cases to run (default all)
 set -euo pipefail
@@ -13,10 +15,13 @@ need_package() { dpkg -s "$1" >/dev/null 2>&1 || missing+=("$1"); }
 need_command cmake cmake
 need_command g++ g++
 need_command pkg-config pkg-config
-need_command python3 python3
 if command -v dpkg >/dev/null 2>&1; then
+  need_package python3
   need_package libgmp-dev
   need_package libbenchmark-dev
+  need_package libtommath-dev
+  need_package libboost-dev
+  need_package python3-matplotlib
 fi
 if ((${#missing[@]})); then
   if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
@@ -29,16 +34,34 @@ if ((${#missing[@]})); then
     exit 1
   fi
 fi
+# The system's Python, which has the packages above (and is the Python int measured).
+python=/usr/bin/python3
+[[ -x $python ]] || python=python3
 
 cmake --preset bench >/dev/null  # again each time: it picks up programs added since
-cmake --build --preset bench
+cmake --build --preset bench -j "${BENCH_JOBS:-6}"
 
-results=build/bench/results.md
+out=build/bench
+filter="${BENCH_FILTER:-.}"
+title="# Benchmarks of $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD 2>/dev/null || echo '?')"
 {
-  echo "# Benchmarks of $(date -u '+%Y-%m-%d %H:%M UTC'), $(git rev-parse --short HEAD 2>/dev/null || echo '?')"
+  echo "$title"
   echo
-  build/bench/bin/vln_bench --benchmark_min_time="${BENCH_MIN_TIME:-0.2}" \
-    --benchmark_filter="${BENCH_FILTER:-.}" | sed '/^Unit Init Now!$/d'
+  "$out/bin/vln_bench" --benchmark_min_time="${BENCH_MIN_TIME:-0.2}" \
+    --benchmark_filter="$filter" --csv="$out/unit.csv" --operands="$out/operands.json" |
+    sed '/^Unit Init Now!$/d'
   echo
-  python3 bench/programs.py --bin build/bench/bin
-} 2>&1 | tee "$results"
+  "$python" bench/python_bench.py "$out/operands.json" --csv "$out/python.csv" --filter "$filter"
+  echo
+  "$python" bench/programs.py --bin "$out/bin" --csv "$out/programs.csv"
+  echo
+  "$python" bench/report.py --unit "$out/unit.csv" --python "$out/python.csv" \
+    --programs "$out/programs.csv" --title "$title" --markdown "$out/results.md" \
+    --json "$out/results.json" --picture "$out/ratios.png"
+} 2>&1 | tee "$out/log.txt"
+
+# The dated copy that the README shows; only a run of every case replaces it.
+if [[ $filter == . ]]; then
+  cp "$out/results.md" bench/results.md
+  [[ -f $out/ratios.png ]] && cp "$out/ratios.png" bench/ratios.png
+fi

@@ -1,5 +1,8 @@
-// The unit's operations against GMP on the same operands. Each case runs as two benchmarks,
-// "<case>/vln" and "<case>/gmp"; after the run a table pairs them and gives the ratio.
+// The unit's operations against GMP and the peers, libtommath and Boost cpp_int, on the same
+// operands. Each case runs as one benchmark per library, "<case>/vln", "<case>/gmp",
+// "<case>/tommath" and "<case>/boost"; after the run the times per operation go to a CSV file
+// (--csv=FILE) that bench/report.py turns into the table. --operands=FILE writes the operands
+// and GMP's results for bench/python_bench.py, which times Python's int on them.
 //
 // Before a case is timed its result is checked against GMP once, so that a wrong or unfinished
 // operation fails its case instead of being timed.
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -18,7 +22,9 @@
 #include <vector>
 
 #include "gmp_newton.hpp"
+#include "peers.hpp"
 #include "platform/platform.hpp"
+#include "vln/nat.hpp"
 #include "vln/vln.hpp"
 
 namespace {
@@ -53,54 +59,129 @@ BenchServices services;
 
 // ---- Operands --------------------------------------------------------------------------------
 
+using peers::SignedWords;
+using peers::Tom;
 using Number = std::unique_ptr<vln::Vln>;
+using Limb = vln::nat::Limb;
 
-// A number of full capacity with `words` random words, its top word in [1, top_max].
-Number RandomNumber(int words, std::uint32_t seed, std::uint16_t top_max = 0xFFFF) {
+// `words` random words, the top word in [1, top_max].
+SignedWords RandomWords(int words, std::uint32_t seed, std::uint16_t top_max = 0xFFFF) {
   std::mt19937 random(seed);
-  std::vector<std::uint16_t> w(static_cast<std::size_t>(words));
-  for (auto& word : w) word = static_cast<std::uint16_t>(random());
-  if (words > 0) w.back() = static_cast<std::uint16_t>(1 + random() % top_max);
-  Number x = std::make_unique<vln::Vln>();
-  vln::Init(static_cast<std::int16_t>(words), vln::kMaxCapacity, 1, w.data(), *x);
+  SignedWords x;
+  x.words.resize(static_cast<std::size_t>(words));
+  for (auto& word : x.words) word = static_cast<std::uint16_t>(random());
+  if (words > 0) x.words.back() = static_cast<std::uint16_t>(1 + random() % top_max);
   return x;
+}
+
+// A number of full capacity holding x.
+Number ToVln(const SignedWords& x) {
+  Number n = std::make_unique<vln::Vln>();
+  vln::Init(static_cast<std::int16_t>(x.words.size()), vln::kMaxCapacity,
+            static_cast<std::int16_t>(x.negative ? -1 : 1), x.words.data(), *n);
+  return n;
 }
 
 Number EmptyNumber() {
-  Number x = std::make_unique<vln::Vln>();
-  vln::Init(0, vln::kMaxCapacity, 1, nullptr, *x);
-  return x;
-}
-
-Number Negated(const vln::Vln& y) {
-  Number x = EmptyNumber();
-  vln::Copy(y, *x);
-  x->Sign = static_cast<std::int16_t>(-x->Sign);
-  return x;
+  return ToVln({});
 }
 
 // A GMP integer that frees itself.
 class Mpz {
  public:
   Mpz() { mpz_init(z_); }
-  explicit Mpz(const vln::Vln& x) {
-    mpz_init(z_);
-    if (x.Len > 0) mpz_import(z_, static_cast<std::size_t>(x.Len), -1, 2, 0, 0, x.Words);
-    if (x.Sign < 0) mpz_neg(z_, z_);
+  explicit Mpz(const SignedWords& x) : Mpz() { Set(x.words.data(), x.words.size(), x.negative); }
+  explicit Mpz(const vln::Vln& x) : Mpz() {
+    Set(x.Words, static_cast<std::size_t>(x.Len), x.Sign < 0);
   }
+  Mpz(Mpz&& other) noexcept : Mpz() { mpz_swap(z_, other.z_); }
   ~Mpz() { mpz_clear(z_); }
   Mpz(const Mpz&) = delete;
   Mpz& operator=(const Mpz&) = delete;
   mpz_ptr get() { return z_; }
   mpz_srcptr get() const { return z_; }
 
+  std::string Text(int base) const {
+    std::vector<char> text(mpz_sizeinbase(z_, base) + 2);
+    mpz_get_str(text.data(), base, z_);
+    return text.data();
+  }
+
  private:
+  void Set(const std::uint16_t* words, std::size_t n, bool negative) {
+    if (n > 0) mpz_import(z_, n, -1, 2, 0, 0, words);
+    if (negative) mpz_neg(z_, z_);
+  }
+
   mpz_t z_;
 };
 
 bool Equal(const vln::Vln& x, mpz_srcptr expected) {
-  Mpz value(x);
-  return mpz_cmp(value.get(), expected) == 0;
+  return mpz_cmp(Mpz(x).get(), expected) == 0;
+}
+
+bool Equal(const SignedWords& x, mpz_srcptr expected) {
+  return mpz_cmp(Mpz(x).get(), expected) == 0;
+}
+
+// What each case times. The operands of a case, and GMP's results on them, depend only on its
+// operation and size, so every library works on the same numbers.
+enum class Op { kAdd, kMultiply, kSquare, kDivide, kDivideLimbs, kOutput, kRoot, kPower };
+
+std::vector<SignedWords> Operands(Op op, int size) {
+  switch (op) {
+    case Op::kAdd:
+      return {RandomWords(size, 1, 0x7FFF), RandomWords(size, 2, 0x7FFF)};
+    case Op::kMultiply:
+      return {RandomWords(size, 3), RandomWords(size, 4)};
+    case Op::kSquare:
+      return {RandomWords(size, 9)};
+    case Op::kDivide:
+    case Op::kDivideLimbs:
+      return {RandomWords(2 * size, 5), RandomWords(size, 6)};
+    case Op::kOutput:
+      return {RandomWords(size, 7)};
+    case Op::kRoot:
+      return {RandomWords(size, 8)};
+    case Op::kPower:
+      return {};
+  }
+  return {};
+}
+
+// GMP's results: the sum, product, square, quotient and remainder, the number itself for
+// decimal output, the integer square root, or 10^size.
+std::vector<Mpz> Expected(Op op, int size) {
+  std::vector<SignedWords> in = Operands(op, size);
+  std::vector<Mpz> out;
+  out.emplace_back();
+  mpz_ptr r = out.back().get();
+  switch (op) {
+    case Op::kAdd:
+      mpz_add(r, Mpz(in[0]).get(), Mpz(in[1]).get());
+      break;
+    case Op::kMultiply:
+      mpz_mul(r, Mpz(in[0]).get(), Mpz(in[1]).get());
+      break;
+    case Op::kSquare:
+      mpz_mul(r, Mpz(in[0]).get(), Mpz(in[0]).get());
+      break;
+    case Op::kDivide:
+    case Op::kDivideLimbs:
+      out.emplace_back();
+      mpz_tdiv_qr(out[0].get(), out[1].get(), Mpz(in[0]).get(), Mpz(in[1]).get());
+      break;
+    case Op::kOutput:
+      mpz_set(r, Mpz(in[0]).get());
+      break;
+    case Op::kRoot:
+      mpz_sqrt(r, Mpz(in[0]).get());
+      break;
+    case Op::kPower:
+      mpz_ui_pow_ui(r, 10, static_cast<unsigned long>(size));
+      break;
+  }
+  return out;
 }
 
 // ---- Checking a case before it is timed ------------------------------------------------------
@@ -170,15 +251,23 @@ std::string DigitsOf(const std::string& text) {
 
 // ---- The cases -------------------------------------------------------------------------------
 
-// x := x + y, then x := x + (-y): two additions per iteration, one of each kind of signs.
+// A failed check of a peer's result.
+bool Checked(benchmark::State& state, bool ok, const char* what) {
+  if (!ok) state.SkipWithError(what);
+  return ok;
+}
+
+// Add: x := x + y, then x := x + (-y): two additions per iteration, one of each kind of signs.
 void AddVln(benchmark::State& state, int words) {
-  Number x = RandomNumber(words, 1, 0x7FFF);
-  Number y = RandomNumber(words, 2, 0x7FFF);
-  Number minus_y = Negated(*y);
-  Mpz x0(*x), sum(*x);
-  mpz_add(sum.get(), x0.get(), Mpz(*y).get());
+  auto in = Operands(Op::kAdd, words);
+  Number x = ToVln(in[0]);
+  Number y = ToVln(in[1]);
+  in[1].negative = true;
+  Number minus_y = ToVln(in[1]);
+  Mpz x0(*x);
   if (!RunChecked(state, [&] { vln::Add(*y, *x); })) return;
-  if (!Equal(*x, sum.get())) return FailUnless(state, false, "x + y differs from GMP");
+  if (!Equal(*x, Expected(Op::kAdd, words)[0].get()))
+    return FailUnless(state, false, "x + y differs from GMP");
   if (!RunChecked(state, [&] { vln::Add(*minus_y, *x); })) return;
   if (!Equal(*x, x0.get())) return FailUnless(state, false, "x + (-y) differs from GMP");
   for (auto _ : state) {
@@ -189,9 +278,8 @@ void AddVln(benchmark::State& state, int words) {
 }
 
 void AddGmp(benchmark::State& state, int words) {
-  Mpz x(*RandomNumber(words, 1, 0x7FFF));
-  Mpz y(*RandomNumber(words, 2, 0x7FFF));
-  Mpz minus_y;
+  auto in = Operands(Op::kAdd, words);
+  Mpz x(in[0]), y(in[1]), minus_y;
   mpz_neg(minus_y.get(), y.get());
   for (auto _ : state) {
     mpz_add(x.get(), x.get(), y.get());
@@ -200,16 +288,44 @@ void AddGmp(benchmark::State& state, int words) {
   }
 }
 
-// The unit multiplies in place, so each iteration also copies the first factor back.
+void AddTom(benchmark::State& state, int words) {
+  auto in = Operands(Op::kAdd, words);
+  Tom x(in[0]), y(in[1]), sum;
+  in[1].negative = true;
+  Tom minus_y(in[1]);
+  peers::Ok(mp_add(x.get(), y.get(), sum.get()));
+  if (!Checked(state, Equal(sum.Words(), Expected(Op::kAdd, words)[0].get()), "sum differs"))
+    return;
+  for (auto _ : state) {
+    peers::Ok(mp_add(x.get(), y.get(), x.get()));
+    peers::Ok(mp_add(x.get(), minus_y.get(), x.get()));
+    benchmark::DoNotOptimize(x.get()->dp[0]);
+  }
+}
+
+void AddBoost(benchmark::State& state, int words) {
+  auto in = Operands(Op::kAdd, words);
+  peers::Boost x = peers::ToBoost(in[0]), y = peers::ToBoost(in[1]), minus_y = -y;
+  if (!Checked(state, Equal(peers::WordsOf(x + y), Expected(Op::kAdd, words)[0].get()),
+               "sum differs"))
+    return;
+  for (auto _ : state) {
+    x += y;
+    x += minus_y;
+    benchmark::DoNotOptimize(x);
+  }
+}
+
+// Multiply: the unit multiplies in place, so each iteration also copies the first factor back.
 void MultiplyVln(benchmark::State& state, int words) {
-  Number a = RandomNumber(words, 3);
-  Number y = RandomNumber(words, 4);
+  auto in = Operands(Op::kMultiply, words);
+  Number a = ToVln(in[0]);
+  Number y = ToVln(in[1]);
   Number x = EmptyNumber();
-  Mpz product;
-  mpz_mul(product.get(), Mpz(*a).get(), Mpz(*y).get());
   vln::Copy(*a, *x);
   if (!RunChecked(state, [&] { vln::Multiply(*y, *x); })) return;
-  if (!Equal(*x, product.get())) return FailUnless(state, false, "product differs from GMP");
+  if (!Equal(*x, Expected(Op::kMultiply, words)[0].get()))
+    return FailUnless(state, false, "product differs from GMP");
   for (auto _ : state) {
     vln::Copy(*a, *x);
     vln::Multiply(*y, *x);
@@ -218,9 +334,8 @@ void MultiplyVln(benchmark::State& state, int words) {
 }
 
 void MultiplyGmp(benchmark::State& state, int words) {
-  Mpz a(*RandomNumber(words, 3));
-  Mpz y(*RandomNumber(words, 4));
-  Mpz x;
+  auto in = Operands(Op::kMultiply, words);
+  Mpz a(in[0]), y(in[1]), x;
   mpz_realloc2(x.get(), 32 * static_cast<mp_bitcnt_t>(words) + 64);
   for (auto _ : state) {
     mpz_mul(x.get(), a.get(), y.get());
@@ -228,18 +343,100 @@ void MultiplyGmp(benchmark::State& state, int words) {
   }
 }
 
-// A dividend of twice the divisor's words; the unit divides in place, so each iteration also
-// copies the dividend back.
+void MultiplyTom(benchmark::State& state, int words) {
+  auto in = Operands(Op::kMultiply, words);
+  Tom a(in[0]), y(in[1]), x;
+  peers::Ok(mp_mul(a.get(), y.get(), x.get()));
+  if (!Checked(state, Equal(x.Words(), Expected(Op::kMultiply, words)[0].get()),
+               "product differs from GMP"))
+    return;
+  for (auto _ : state) {
+    peers::Ok(mp_mul(a.get(), y.get(), x.get()));
+    benchmark::DoNotOptimize(x.get()->dp[0]);
+  }
+}
+
+void MultiplyBoost(benchmark::State& state, int words) {
+  auto in = Operands(Op::kMultiply, words);
+  peers::Boost a = peers::ToBoost(in[0]), y = peers::ToBoost(in[1]), x = a * y;
+  if (!Checked(state, Equal(peers::WordsOf(x), Expected(Op::kMultiply, words)[0].get()),
+               "product differs from GMP"))
+    return;
+  for (auto _ : state) {
+    x = a * y;
+    benchmark::DoNotOptimize(x);
+  }
+}
+
+// Square, in the limb layer: a number of up to 1000 words has a square of up to 2000, more than a
+// number holds. The unit's squaring of n limbs:
+void SquareLimbs(Limb* r, const Limb* a, int n) {
+  vln::nat::Mul(r, a, n, a, n);
+}
+
+void SquareVln(benchmark::State& state, int words) {
+  auto in = Operands(Op::kSquare, words);
+  std::vector<Limb> a(vln::nat::kMaxLimbs), r(2 * vln::nat::kMaxLimbs);
+  const int n = vln::nat::Pack(in[0].words.data(), words, a.data());
+  SquareLimbs(r.data(), a.data(), n);
+  SignedWords square;
+  square.words.resize(static_cast<std::size_t>(2 * n * vln::nat::kWordsPerLimb));
+  vln::nat::Unpack(r.data(), static_cast<int>(square.words.size()), square.words.data());
+  if (!Checked(state, Equal(square, Expected(Op::kSquare, words)[0].get()),
+               "square differs from GMP"))
+    return;
+  for (auto _ : state) {
+    SquareLimbs(r.data(), a.data(), n);
+    benchmark::DoNotOptimize(r[0]);
+  }
+}
+
+// GMP's squaring in its limb layer.
+void SquareGmp(benchmark::State& state, int words) {
+  Mpz a(Operands(Op::kSquare, words)[0]);
+  const mp_size_t n = static_cast<mp_size_t>(mpz_size(a.get()));
+  std::vector<mp_limb_t> r(static_cast<std::size_t>(2 * n));
+  for (auto _ : state) {
+    mpn_sqr(r.data(), mpz_limbs_read(a.get()), n);
+    benchmark::DoNotOptimize(r[0]);
+  }
+}
+
+void SquareTom(benchmark::State& state, int words) {
+  Tom a(Operands(Op::kSquare, words)[0]), x;
+  peers::Ok(mp_sqr(a.get(), x.get()));
+  if (!Checked(state, Equal(x.Words(), Expected(Op::kSquare, words)[0].get()),
+               "square differs from GMP"))
+    return;
+  for (auto _ : state) {
+    peers::Ok(mp_sqr(a.get(), x.get()));
+    benchmark::DoNotOptimize(x.get()->dp[0]);
+  }
+}
+
+void SquareBoost(benchmark::State& state, int words) {
+  peers::Boost a = peers::ToBoost(Operands(Op::kSquare, words)[0]), x = a * a;
+  if (!Checked(state, Equal(peers::WordsOf(x), Expected(Op::kSquare, words)[0].get()),
+               "square differs from GMP"))
+    return;
+  for (auto _ : state) {
+    x = a * a;
+    benchmark::DoNotOptimize(x);
+  }
+}
+
+// Divide: a dividend of twice the divisor's words; the unit divides in place, so each iteration
+// also copies the dividend back.
 void DivideVln(benchmark::State& state, int words) {
-  Number a = RandomNumber(2 * words, 5);
-  Number d = RandomNumber(words, 6);
+  auto in = Operands(Op::kDivide, words);
+  Number a = ToVln(in[0]);
+  Number d = ToVln(in[1]);
   Number x = EmptyNumber();
   Number r = EmptyNumber();
-  Mpz q, rem;
-  mpz_tdiv_qr(q.get(), rem.get(), Mpz(*a).get(), Mpz(*d).get());
+  auto expected = Expected(Op::kDivide, words);
   vln::Copy(*a, *x);
   if (!RunChecked(state, [&] { vln::Divide(*d, *r, *x); })) return;
-  if (!Equal(*x, q.get()) || !Equal(*r, rem.get()))
+  if (!Equal(*x, expected[0].get()) || !Equal(*r, expected[1].get()))
     return FailUnless(state, false, "quotient or remainder differs from GMP");
   for (auto _ : state) {
     vln::Copy(*a, *x);
@@ -248,24 +445,86 @@ void DivideVln(benchmark::State& state, int words) {
   }
 }
 
+// The same in the limb layer, for a dividend longer than a number holds.
+void DivideLimbsVln(benchmark::State& state, int words) {
+  auto in = Operands(Op::kDivideLimbs, words);
+  std::vector<Limb> a(2 * vln::nat::kMaxLimbs), d(vln::nat::kMaxLimbs);
+  std::vector<Limb> q(2 * vln::nat::kMaxLimbs), r(vln::nat::kMaxLimbs);
+  const int an = vln::nat::Pack(in[0].words.data(), 2 * words, a.data());
+  const int dn = vln::nat::Pack(in[1].words.data(), words, d.data());
+  vln::nat::DivRem(q.data(), r.data(), a.data(), an, d.data(), dn);
+  auto expected = Expected(Op::kDivideLimbs, words);
+  SignedWords quotient, remainder;
+  quotient.words.resize(static_cast<std::size_t>((an - dn + 1) * vln::nat::kWordsPerLimb));
+  remainder.words.resize(static_cast<std::size_t>(dn * vln::nat::kWordsPerLimb));
+  vln::nat::Unpack(q.data(), static_cast<int>(quotient.words.size()), quotient.words.data());
+  vln::nat::Unpack(r.data(), static_cast<int>(remainder.words.size()), remainder.words.data());
+  if (!Checked(state, Equal(quotient, expected[0].get()) && Equal(remainder, expected[1].get()),
+               "quotient or remainder differs from GMP"))
+    return;
+  for (auto _ : state) {
+    vln::nat::DivRem(q.data(), r.data(), a.data(), an, d.data(), dn);
+    benchmark::DoNotOptimize(q[0]);
+  }
+}
+
 void DivideGmp(benchmark::State& state, int words) {
-  Mpz a(*RandomNumber(2 * words, 5));
-  Mpz d(*RandomNumber(words, 6));
-  Mpz q, r;
+  auto in = Operands(Op::kDivide, words);
+  Mpz a(in[0]), d(in[1]), q, r;
   for (auto _ : state) {
     mpz_tdiv_qr(q.get(), r.get(), a.get(), d.get());
     benchmark::DoNotOptimize(q.get()->_mp_d[0]);
   }
 }
 
-// Decimal output, mode 0, to a console that drops the text.
+// GMP's division in its limb layer.
+void DivideLimbsGmp(benchmark::State& state, int words) {
+  auto in = Operands(Op::kDivideLimbs, words);
+  Mpz a(in[0]), d(in[1]);
+  const mp_size_t an = static_cast<mp_size_t>(mpz_size(a.get()));
+  const mp_size_t dn = static_cast<mp_size_t>(mpz_size(d.get()));
+  std::vector<mp_limb_t> q(static_cast<std::size_t>(an - dn + 1)), r(static_cast<std::size_t>(dn));
+  for (auto _ : state) {
+    mpn_tdiv_qr(q.data(), r.data(), 0, mpz_limbs_read(a.get()), an, mpz_limbs_read(d.get()), dn);
+    benchmark::DoNotOptimize(q[0]);
+  }
+}
+
+void DivideTom(benchmark::State& state, int words) {
+  auto in = Operands(Op::kDivide, words);
+  Tom a(in[0]), d(in[1]), q, r;
+  auto expected = Expected(Op::kDivide, words);
+  peers::Ok(mp_div(a.get(), d.get(), q.get(), r.get()));
+  if (!Checked(state, Equal(q.Words(), expected[0].get()) && Equal(r.Words(), expected[1].get()),
+               "quotient or remainder differs from GMP"))
+    return;
+  for (auto _ : state) {
+    peers::Ok(mp_div(a.get(), d.get(), q.get(), r.get()));
+    benchmark::DoNotOptimize(q.get()->dp[0]);
+  }
+}
+
+void DivideBoost(benchmark::State& state, int words) {
+  auto in = Operands(Op::kDivide, words);
+  peers::Boost a = peers::ToBoost(in[0]), d = peers::ToBoost(in[1]), q, r;
+  auto expected = Expected(Op::kDivide, words);
+  boost::multiprecision::divide_qr(a, d, q, r);
+  if (!Checked(state,
+               Equal(peers::WordsOf(q), expected[0].get()) &&
+                   Equal(peers::WordsOf(r), expected[1].get()),
+               "quotient or remainder differs from GMP"))
+    return;
+  for (auto _ : state) {
+    boost::multiprecision::divide_qr(a, d, q, r);
+    benchmark::DoNotOptimize(q);
+  }
+}
+
+// Decimal output: the unit's mode 0 to a console that drops the text, the others into a string.
 void OutputVln(benchmark::State& state, int words) {
-  Number x = RandomNumber(words, 7);
-  Mpz value(*x);
-  std::vector<char> expected(mpz_sizeinbase(value.get(), 10) + 2);
-  mpz_get_str(expected.data(), 10, value.get());
+  Number x = ToVln(Operands(Op::kOutput, words)[0]);
   if (!RunChecked(state, [&] { vln::WriteVln(0, *x); })) return;
-  if (DigitsOf(services.captured) != expected.data())
+  if (DigitsOf(services.captured) != Expected(Op::kOutput, words)[0].Text(10))
     return FailUnless(state, false, "decimal text differs from GMP's digits");
   for (auto _ : state) {
     vln::WriteVln(0, *x);
@@ -274,7 +533,7 @@ void OutputVln(benchmark::State& state, int words) {
 }
 
 void OutputGmp(benchmark::State& state, int words) {
-  Mpz x(*RandomNumber(words, 7));
+  Mpz x(Operands(Op::kOutput, words)[0]);
   std::vector<char> text(mpz_sizeinbase(x.get(), 10) + 2);
   for (auto _ : state) {
     mpz_get_str(text.data(), 10, x.get());
@@ -282,18 +541,44 @@ void OutputGmp(benchmark::State& state, int words) {
   }
 }
 
+void OutputTom(benchmark::State& state, int words) {
+  Tom x(Operands(Op::kOutput, words)[0]);
+  int size = 0;
+  peers::Ok(mp_radix_size(x.get(), 10, &size));
+  std::vector<char> text(static_cast<std::size_t>(size) + 1);
+  peers::Ok(mp_to_radix(x.get(), text.data(), text.size(), nullptr, 10));
+  if (!Checked(state, text.data() == Expected(Op::kOutput, words)[0].Text(10),
+               "decimal text differs from GMP's"))
+    return;
+  for (auto _ : state) {
+    peers::Ok(mp_to_radix(x.get(), text.data(), text.size(), nullptr, 10));
+    benchmark::DoNotOptimize(text[0]);
+  }
+}
+
+void OutputBoost(benchmark::State& state, int words) {
+  peers::Boost x = peers::ToBoost(Operands(Op::kOutput, words)[0]);
+  if (!Checked(state, x.str() == Expected(Op::kOutput, words)[0].Text(10),
+               "decimal text differs from GMP's"))
+    return;
+  for (auto _ : state) {
+    std::string text = x.str();
+    benchmark::DoNotOptimize(text[0]);
+  }
+}
+
 // Square root in place, so each iteration also copies the radicand back; the dots are dropped.
 void RootVln(benchmark::State& state, int words) {
-  Number a = RandomNumber(words, 8);
+  SignedWords in = Operands(Op::kRoot, words)[0];
+  Number a = ToVln(in);
   Number x = EmptyNumber();
-  Mpz root;
-  mpz_sqrt(root.get(), Mpz(*a).get());
   vln::Copy(*a, *x);
   if (!RunChecked(state, [&] { vln::Root(2, *x); })) return;
-  if (!Equal(*x, root.get())) return FailUnless(state, false, "root differs from GMP");
+  if (!Equal(*x, Expected(Op::kRoot, words)[0].get()))
+    return FailUnless(state, false, "root differs from GMP");
   if (services.captured.find_first_not_of('.') != std::string::npos)
     return FailUnless(state, false, "Root wrote more than its dots");
-  Mpz same(*a);
+  Mpz same(in);
   if (services.captured.size() != static_cast<std::size_t>(gmp_bench::NewtonSqrt()(same.get())))
     return FailUnless(state, false, "Root wrote another number of dots than its passes");
   for (auto _ : state) {
@@ -303,23 +588,61 @@ void RootVln(benchmark::State& state, int words) {
   }
 }
 
+// GMP running the unit's own Newton passes: the reference of the unit's Root.
+void RootGmpPasses(benchmark::State& state, int words) {
+  Mpz a(Operands(Op::kRoot, words)[0]), x;
+  gmp_bench::NewtonSqrt newton;
+  mpz_set(x.get(), a.get());
+  newton(x.get());
+  if (!Checked(state, mpz_cmp(x.get(), Expected(Op::kRoot, words)[0].get()) == 0,
+               "passes give no root"))
+    return;
+  for (auto _ : state) {
+    mpz_set(x.get(), a.get());
+    newton(x.get());
+    benchmark::DoNotOptimize(x.get()->_mp_d[0]);
+  }
+}
+
+// The libraries' own integer square roots, for a view of what another method gives.
 void RootGmp(benchmark::State& state, int words) {
-  Mpz a(*RandomNumber(words, 8));
-  Mpz root;
+  Mpz a(Operands(Op::kRoot, words)[0]), root;
   for (auto _ : state) {
     mpz_sqrt(root.get(), a.get());
     benchmark::DoNotOptimize(root.get()->_mp_d[0]);
   }
 }
 
+void RootTom(benchmark::State& state, int words) {
+  Tom a(Operands(Op::kRoot, words)[0]), root;
+  peers::Ok(mp_sqrt(a.get(), root.get()));
+  if (!Checked(state, Equal(root.Words(), Expected(Op::kRoot, words)[0].get()),
+               "root differs from GMP"))
+    return;
+  for (auto _ : state) {
+    peers::Ok(mp_sqrt(a.get(), root.get()));
+    benchmark::DoNotOptimize(root.get()->dp[0]);
+  }
+}
+
+void RootBoost(benchmark::State& state, int words) {
+  peers::Boost a = peers::ToBoost(Operands(Op::kRoot, words)[0]), root = sqrt(a);
+  if (!Checked(state, Equal(peers::WordsOf(root), Expected(Op::kRoot, words)[0].get()),
+               "root differs from GMP"))
+    return;
+  for (auto _ : state) {
+    root = sqrt(a);
+    benchmark::DoNotOptimize(root);
+  }
+}
+
 // 10^e as the root program forms it for a precision of e/2: SetInt(10), then Power(e).
 void PowerVln(benchmark::State& state, int e) {
   Number x = EmptyNumber();
-  Mpz expected;
-  mpz_ui_pow_ui(expected.get(), 10, static_cast<unsigned long>(e));
   vln::SetInt(10, *x);
   if (!RunChecked(state, [&] { vln::Power(static_cast<std::int16_t>(e), *x); })) return;
-  if (!Equal(*x, expected.get())) return FailUnless(state, false, "power differs from GMP");
+  if (!Equal(*x, Expected(Op::kPower, e)[0].get()))
+    return FailUnless(state, false, "power differs from GMP");
   for (auto _ : state) {
     vln::SetInt(10, *x);
     vln::Power(static_cast<std::int16_t>(e), *x);
@@ -335,65 +658,167 @@ void PowerGmp(benchmark::State& state, int e) {
   }
 }
 
-// GMP running the unit's own Newton passes: how much of the gap to mpz_sqrt is the method.
-void RootGmpPasses(benchmark::State& state, int words) {
-  Mpz a(*RandomNumber(words, 8));
-  Mpz x, root;
-  mpz_sqrt(root.get(), a.get());
-  gmp_bench::NewtonSqrt newton;
-  mpz_set(x.get(), a.get());
-  newton(x.get());
-  if (mpz_cmp(x.get(), root.get()) != 0) return FailUnless(state, false, "passes give no root");
+void PowerTom(benchmark::State& state, int e) {
+  Tom ten, x;
+  mp_set(ten.get(), 10);
+  peers::Ok(mp_expt_u32(ten.get(), static_cast<std::uint32_t>(e), x.get()));
+  if (!Checked(state, Equal(x.Words(), Expected(Op::kPower, e)[0].get()), "power differs")) return;
   for (auto _ : state) {
-    mpz_set(x.get(), a.get());
-    newton(x.get());
-    benchmark::DoNotOptimize(x.get()->_mp_d[0]);
+    peers::Ok(mp_expt_u32(ten.get(), static_cast<std::uint32_t>(e), x.get()));
+    benchmark::DoNotOptimize(x.get()->dp[0]);
   }
 }
 
-// ---- Registration and the summary ------------------------------------------------------------
+void PowerBoost(benchmark::State& state, int e) {
+  const peers::Boost ten = 10;
+  peers::Boost x = pow(ten, static_cast<unsigned>(e));
+  if (!Checked(state, Equal(peers::WordsOf(x), Expected(Op::kPower, e)[0].get()), "power differs"))
+    return;
+  for (auto _ : state) {
+    x = pow(ten, static_cast<unsigned>(e));
+    benchmark::DoNotOptimize(x);
+  }
+}
+
+// ---- Registration and the results ------------------------------------------------------------
+
+using Bench = void (*)(benchmark::State&, int);
 
 struct Case {
   std::string name;
-  int words;  // operand size in words (for Power, the exponent)
-  void (*vln)(benchmark::State&, int);
-  void (*gmp)(benchmark::State&, int);
+  std::string operation;  // the panel of the picture
+  Op op;
+  int size;       // operand size in words (for Power, the exponent)
   int calls;      // operations per iteration: times are given per operation
-  double target;  // the largest ratio allowed, 0 for none
-  // A second reference, "<name>/gmp-passes": GMP on the unit's own method.
-  void (*gmp_passes)(benchmark::State&, int) = nullptr;
+  double target;  // the largest ratio to GMP allowed, 0 for none
+  Bench vln, gmp, tommath, boost;
 };
+
+Case MultiplyCase(int n, double target) {
+  const std::string w = std::to_string(n);
+  return {"Multiply " + w + "x" + w,
+          "Multiply",
+          Op::kMultiply,
+          n,
+          1,
+          target,
+          MultiplyVln,
+          MultiplyGmp,
+          MultiplyTom,
+          MultiplyBoost};
+}
+
+Case SquareCase(int n) {
+  return {"Square " + std::to_string(n) + " (limbs)",
+          "Square",
+          Op::kSquare,
+          n,
+          1,
+          1.25,
+          SquareVln,
+          SquareGmp,
+          SquareTom,
+          SquareBoost};
+}
+
+Case DivideCase(int n, double target) {
+  return {"Divide " + std::to_string(2 * n) + "/" + std::to_string(n),
+          "Divide",
+          Op::kDivide,
+          n,
+          1,
+          target,
+          DivideVln,
+          DivideGmp,
+          DivideTom,
+          DivideBoost};
+}
+
+Case OutputCase(int n, double target) {
+  return {"Output " + std::to_string(n),
+          "Output",
+          Op::kOutput,
+          n,
+          1,
+          target,
+          OutputVln,
+          OutputGmp,
+          OutputTom,
+          OutputBoost};
+}
+
+// The unit's Root against GMP on the same passes, the case with a target.
+Case RootCase(int n, double target) {
+  return {"Root(2) " + std::to_string(n),
+          "Root(2) same passes",
+          Op::kRoot,
+          n,
+          1,
+          target,
+          RootVln,
+          RootGmpPasses,
+          nullptr,
+          nullptr};
+}
+
+// The unit's Root against each library's own square root.
+Case SqrtCase(int n) {
+  return {"Root(2) " + std::to_string(n) + " vs mpz_sqrt",
+          "Root(2) vs own sqrt",
+          Op::kRoot,
+          n,
+          1,
+          0,
+          RootVln,
+          RootGmp,
+          RootTom,
+          RootBoost};
+}
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      {"Add 1000+1000", 1000, AddVln, AddGmp, 2, 0},
-      {"Multiply 10x10", 10, MultiplyVln, MultiplyGmp, 1, 0},
-      {"Multiply 100x100", 100, MultiplyVln, MultiplyGmp, 1, 0},
-      {"Multiply 500x500", 500, MultiplyVln, MultiplyGmp, 1, 10},
-      {"Divide 20/10", 10, DivideVln, DivideGmp, 1, 0},
-      {"Divide 200/100", 100, DivideVln, DivideGmp, 1, 0},
-      {"Divide 1000/500", 500, DivideVln, DivideGmp, 1, 10},
-      {"Output 10", 10, OutputVln, OutputGmp, 1, 0},
-      {"Output 100", 100, OutputVln, OutputGmp, 1, 0},
-      {"Output 1000", 1000, OutputVln, OutputGmp, 1, 10},
-      {"Root(2) 20", 20, RootVln, RootGmp, 1, 0, RootGmpPasses},
-      {"Root(2) 200", 200, RootVln, RootGmp, 1, 0, RootGmpPasses},
-      {"Root(2) 1000", 1000, RootVln, RootGmp, 1, 10, RootGmpPasses},
-      // Not a case of its own: the root program's first step for p = 2405.
-      {"Power 10^4810", 4810, PowerVln, PowerGmp, 1, 0},
+      {"Add 1000+1000", "Add", Op::kAdd, 1000, 2, 1.5, AddVln, AddGmp, AddTom, AddBoost},
+      MultiplyCase(10, 2),
+      MultiplyCase(100, 1.25),
+      MultiplyCase(250, 1.25),
+      MultiplyCase(500, 1.25),
+      SquareCase(100),
+      SquareCase(250),
+      SquareCase(500),
+      SquareCase(1000),
+      DivideCase(10, 2),
+      DivideCase(100, 1.25),
+      DivideCase(500, 1.25),
+      {"Divide 2000/1000 (limbs)", "Divide", Op::kDivideLimbs, 1000, 1, 1.25, DivideLimbsVln,
+       DivideLimbsGmp, DivideTom, DivideBoost},
+      OutputCase(10, 2),
+      OutputCase(100, 1.15),
+      OutputCase(500, 1.15),
+      OutputCase(1000, 1.15),
+      RootCase(20, 0),
+      RootCase(200, 1.0),
+      RootCase(1000, 1.0),
+      SqrtCase(20),
+      SqrtCase(200),
+      SqrtCase(1000),
+      // The root program's first step for p = 2405.
+      {"Power 10^4810", "Power", Op::kPower, 4810, 1, 1.5, PowerVln, PowerGmp, PowerTom,
+       PowerBoost},
   };
   return cases;
 }
+
+const char* const kLibraries[] = {"vln", "gmp", "tommath", "boost"};
 
 struct Result {
   double ns = 0;  // real time per iteration
   std::string error;
 };
 
-// The console reporter, keeping every run's time for the summary.
-class PairingReporter : public benchmark::ConsoleReporter {
+// The console reporter, keeping every run's time for the results file.
+class KeepingReporter : public benchmark::ConsoleReporter {
  public:
-  PairingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+  KeepingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
@@ -425,44 +850,75 @@ class PairingReporter : public benchmark::ConsoleReporter {
   }
 };
 
-std::string FormatTime(double ns) {
-  char text[32];
-  if (ns < 1e3) {
-    std::snprintf(text, sizeof text, "%.0f ns", ns);
-  } else if (ns < 1e6) {
-    std::snprintf(text, sizeof text, "%.2f us", ns / 1e3);
-  } else {
-    std::snprintf(text, sizeof text, "%.2f ms", ns / 1e6);
+// One line per case that ran: its name, panel, size, target, then per library the time per
+// operation in ns (empty if it has none) and the errors, commas replaced.
+void WriteCsv(const std::string& path, const std::map<std::string, Result>& results) {
+  std::ofstream out(path);
+  out.precision(3);
+  out << std::fixed;
+  out << "case,operation,words,target,vln_ns,gmp_ns,tommath_ns,boost_ns,error\n";
+  for (const Case& c : Cases()) {
+    if (results.find(c.name + "/vln") == results.end()) continue;  // filtered out
+    out << c.name << ',' << c.operation << ',' << c.size << ',' << c.target;
+    std::string errors;
+    for (const char* library : kLibraries) {
+      out << ',';
+      auto result = results.find(c.name + "/" + library);
+      if (result == results.end()) continue;
+      if (!result->second.error.empty()) {
+        errors += std::string(errors.empty() ? "" : "; ") + library + ": " + result->second.error;
+      } else {
+        out << result->second.ns / c.calls;
+      }
+    }
+    for (char& ch : errors) ch = ch == ',' || ch == '\n' ? ';' : ch;
+    out << ',' << errors << '\n';
   }
-  return text;
 }
 
-// Prints the pairs as a Markdown table, times per operation.
-void PrintSummary(const std::map<std::string, Result>& results) {
-  std::printf("\n| case (words) | vln | GMP | vln / GMP | target |\n");
-  std::printf("|---|---:|---:|---:|---|\n");
+// For bench/python_bench.py: each case of an operation that Python's int has, with its operands
+// and GMP's results in hexadecimal (decimal text for Output).
+void WriteOperands(const std::string& path) {
+  std::ofstream out(path);
+  out << "[\n";
+  const char* separator = "";
   for (const Case& c : Cases()) {
-    auto vln = results.find(c.name + "/vln");
-    auto gmp = results.find(c.name + "/gmp");
-    if (vln == results.end() || gmp == results.end()) continue;  // filtered out
-    std::string target = c.target > 0 ? "<= " + std::to_string(static_cast<int>(c.target)) : "";
-    if (!vln->second.error.empty() || !gmp->second.error.empty()) {
-      std::printf("| %s | %s | | | %s |\n", c.name.c_str(),
-                  (vln->second.error + gmp->second.error).c_str(), target.c_str());
-      continue;
+    if (c.op == Op::kRoot) continue;
+    static const char* const kNames[] = {"add",    "multiply", "square", "divide",
+                                         "divide", "output",   "root",   "power"};
+    out << separator << "{\"case\": \"" << c.name << "\", \"operation\": \""
+        << kNames[static_cast<int>(c.op)] << "\", \"size\": " << c.size << ", \"operands\": [";
+    const char* comma = "";
+    for (const SignedWords& x : Operands(c.op, c.size)) {
+      out << comma << '"' << Mpz(x).Text(16) << '"';
+      comma = ", ";
     }
-    double ratio = vln->second.ns / gmp->second.ns;
-    if (c.target > 0) target += ratio <= c.target ? " met" : " MISSED";
-    std::printf("| %s | %s | %s | %.1f | %s |\n", c.name.c_str(),
-                FormatTime(vln->second.ns / c.calls).c_str(),
-                FormatTime(gmp->second.ns / c.calls).c_str(), ratio, target.c_str());
-    auto passes = results.find(c.name + "/gmp-passes");
-    if (passes != results.end() && passes->second.error.empty()) {
-      std::printf("| %s, GMP on the same Newton passes | %s | %s | %.1f | |\n", c.name.c_str(),
-                  FormatTime(vln->second.ns).c_str(), FormatTime(passes->second.ns).c_str(),
-                  vln->second.ns / passes->second.ns);
+    out << "], \"expected\": [";
+    comma = "";
+    for (const Mpz& x : Expected(c.op, c.size)) {
+      out << comma << '"' << x.Text(c.op == Op::kOutput ? 10 : 16) << '"';
+      comma = ", ";
+    }
+    out << "]}";
+    separator = ",\n";
+  }
+  out << "\n]\n";
+}
+
+// Takes --NAME=VALUE out of the arguments; "" if it is not there.
+std::string TakeOption(int& argc, char** argv, const std::string& name) {
+  const std::string prefix = "--" + name + "=";
+  std::string value;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) {
+      value = argv[i] + prefix.size();
+    } else {
+      argv[kept++] = argv[i];
     }
   }
+  argc = kept;
+  return value;
 }
 
 }  // namespace
@@ -472,24 +928,26 @@ int main(int argc, char** argv) {
   vln::SetMaxWords(vln::kMaxCapacity);
   vln::AllocWork();
 
+  const std::string csv = TakeOption(argc, argv, "csv");
+  const std::string operands = TakeOption(argc, argv, "operands");
+  if (!operands.empty()) WriteOperands(operands);
+
   for (const Case& c : Cases()) {
-    const int words = c.words;
-    benchmark::RegisterBenchmark((c.name + "/vln").c_str(),
-                                 [f = c.vln, words](benchmark::State& s) { f(s, words); });
-    benchmark::RegisterBenchmark((c.name + "/gmp").c_str(),
-                                 [f = c.gmp, words](benchmark::State& s) { f(s, words); });
-    if (c.gmp_passes != nullptr) {
-      benchmark::RegisterBenchmark((c.name + "/gmp-passes").c_str(),
-                                   [f = c.gmp_passes, words](benchmark::State& s) { f(s, words); });
+    const Bench benches[] = {c.vln, c.gmp, c.tommath, c.boost};
+    for (int i = 0; i < 4; ++i) {
+      if (benches[i] == nullptr) continue;
+      const int size = c.size;
+      benchmark::RegisterBenchmark((c.name + "/" + kLibraries[i]).c_str(),
+                                   [f = benches[i], size](benchmark::State& s) { f(s, size); });
     }
   }
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  PairingReporter reporter;
+  KeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  PrintSummary(reporter.results);
+  if (!csv.empty()) WriteCsv(csv, reporter.results);
   std::fflush(stdout);  // before the unit's start-up line, which its console writes at exit
   return 0;
 }
