@@ -128,31 +128,34 @@ const bool use_amd64 = amd64::Supported();
 constexpr bool use_amd64 = false;
 #endif
 
-// The product rows below, without adx: the products p_i = a_i·b + c_i (c_i = r_i, ~r_i or 0)
-// fit in two limbs and do not depend on each other, so only the sum of their low halves with
-// the high halves one limb up is a carry chain, one adc a limb. Four limbs a step, the rest first.
-// Returns the top: carry out plus the high half of the last product.
+// The product rows below: each p_i = a_i·b + c_i (c_i = r_i, ~r_i or 0) is formed before the
+// carry reaches it, so the chain from limb to limb is one add of the carry into p_i. Four limbs a
+// step, the n mod 4 below them first. Returns the carry out.
 template <typename Addend, typename Store>
-inline Limb ProductRow(const Limb* a, int n, Limb b, Limb high, Addend addend, Store store) {
-  unsigned char carry = 0;
+inline Limb ProductRow(const Limb* a, int n, Limb b, Addend addend, Store store) {
+  Limb carry = 0;
   int i = 0;
   for (; i < (n & 3); ++i) {
-    const Wide p = static_cast<Wide>(a[i]) * b + addend(i);
-    store(i, AddCarry(Low(p), high, carry));
-    high = High(p);
+    const Wide p = static_cast<Wide>(a[i]) * b + addend(i) + carry;  // below 2^128
+    store(i, Low(p));
+    carry = High(p);
   }
   for (; i < n; i += 4) {
-    const Wide p0 = static_cast<Wide>(a[i]) * b + addend(i);
-    const Wide p1 = static_cast<Wide>(a[i + 1]) * b + addend(i + 1);
-    const Wide p2 = static_cast<Wide>(a[i + 2]) * b + addend(i + 2);
-    const Wide p3 = static_cast<Wide>(a[i + 3]) * b + addend(i + 3);
-    store(i, AddCarry(Low(p0), high, carry));
-    store(i + 1, AddCarry(Low(p1), High(p0), carry));
-    store(i + 2, AddCarry(Low(p2), High(p1), carry));
-    store(i + 3, AddCarry(Low(p3), High(p2), carry));
-    high = High(p3);
+    Wide p0 = static_cast<Wide>(a[i]) * b + addend(i);
+    Wide p1 = static_cast<Wide>(a[i + 1]) * b + addend(i + 1);
+    Wide p2 = static_cast<Wide>(a[i + 2]) * b + addend(i + 2);
+    Wide p3 = static_cast<Wide>(a[i + 3]) * b + addend(i + 3);
+    p0 += carry;
+    p1 += High(p0);
+    p2 += High(p1);
+    p3 += High(p2);
+    store(i, Low(p0));
+    store(i + 1, Low(p1));
+    store(i + 2, Low(p2));
+    store(i + 3, Low(p3));
+    carry = High(p3);
   }
-  return high + carry;  // the whole row is below B^(n+1), so this does not wrap
+  return carry;
 }
 
 }  // namespace
@@ -187,19 +190,19 @@ Limb Sub(Limb* r, const Limb* a, const Limb* b, int n) {
 
 Limb Mul1(Limb* r, const Limb* a, int n, Limb b) {
   return ProductRow(
-      a, n, b, 0, [](int) { return Limb{0}; }, [r](int i, Limb x) { r[i] = x; });
+      a, n, b, [](int) { return Limb{0}; }, [r](int i, Limb x) { r[i] = x; });
 }
 
 Limb AddMul1(Limb* r, const Limb* a, int n, Limb b) {
   return ProductRow(
-      a, n, b, 0, [r](int i) { return r[i]; }, [r](int i, Limb x) { r[i] = x; });
+      a, n, b, [r](int i) { return r[i]; }, [r](int i, Limb x) { r[i] = x; });
 }
 
 // r - a·b = ~(~r + a·b) over n limbs, and the carry out of ~r + a·b is the borrow: a row of
 // AddMul1 on the complement.
 Limb SubMul1(Limb* r, const Limb* a, int n, Limb b) {
   return ProductRow(
-      a, n, b, 0, [r](int i) { return ~r[i]; }, [r](int i, Limb x) { r[i] = ~x; });
+      a, n, b, [r](int i) { return ~r[i]; }, [r](int i, Limb x) { r[i] = ~x; });
 }
 
 }  // namespace portable
