@@ -128,6 +128,15 @@ const bool use_amd64 = amd64::Supported();
 constexpr bool use_amd64 = false;
 #endif
 
+}  // namespace
+
+#if !VLN_HAVE_AMD64_KERNELS
+// No x86-64 kernels here: their names lead to the portable ones, which use_amd64 keeps anyway.
+namespace amd64 = portable;
+#endif
+
+namespace {
+
 // The product rows below: each p_i = a_i·b + c_i (c_i = r_i, ~r_i or 0) is formed before the
 // carry reaches it, so the chain from limb to limb is one add of the carry into p_i. Four limbs a
 // step, the n mod 4 below them first. Returns the carry out.
