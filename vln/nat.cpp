@@ -5,6 +5,12 @@
 #include <bit>
 #include <cstring>
 
+#include "vln/nat_kernels.hpp"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vln::nat {
 namespace {
 
@@ -83,73 +89,178 @@ int Compare(const Limb* a, const Limb* b, int n) {
   return 0;
 }
 
-Limb Add(Limb* r, const Limb* a, const Limb* b, int n) {
+namespace {
+
+// a + b + carry with the carry (0 or 1) updated; on x86-64 an adc that the compiler can keep in
+// the flags from one call to the next.
+inline Limb AddCarry(Limb a, Limb b, unsigned char& carry) {
+#if defined(__x86_64__)
+  unsigned long long sum;
+  carry = _addcarry_u64(carry, a, b, &sum);
+  return sum;
+#else
+  const Limb sum = a + b;
+  const Limb total = sum + carry;
+  carry = static_cast<unsigned char>((sum < a) | (total < sum));
+  return total;
+#endif
+}
+
+// a - b - borrow with the borrow (0 or 1) updated.
+inline Limb SubBorrow(Limb a, Limb b, unsigned char& borrow) {
+#if defined(__x86_64__)
+  unsigned long long difference;
+  borrow = _subborrow_u64(borrow, a, b, &difference);
+  return difference;
+#else
+  const Limb difference = a - b;
+  const Limb total = difference - borrow;
+  borrow = static_cast<unsigned char>((a < b) | (difference < borrow));
+  return total;
+#endif
+}
+
+// Whether the primitives below run the amd64 kernels: set once at start-up. Until then (a
+// primitive called from another start-up routine) it reads false and the portable kernels run.
+#if VLN_HAVE_AMD64_KERNELS && !defined(VLN_PORTABLE_KERNELS)
+const bool use_amd64 = amd64::Supported();
+#else
+constexpr bool use_amd64 = false;
+#endif
+
+}  // namespace
+
+#if !VLN_HAVE_AMD64_KERNELS
+// No x86-64 kernels here: their names lead to the portable ones, which use_amd64 keeps anyway.
+namespace amd64 = portable;
+#endif
+
+namespace {
+
+// The product rows below: each p_i = a_i·b + c_i (c_i = r_i, ~r_i or 0) is formed before the
+// carry reaches it, so the chain from limb to limb is one add of the carry into p_i. Four limbs a
+// step, the n mod 4 below them first. Returns the carry out.
+template <typename Addend, typename Store>
+inline Limb ProductRow(const Limb* a, int n, Limb b, Addend addend, Store store) {
   Limb carry = 0;
-  for (int i = 0; i < n; ++i) {
-    const Wide sum = static_cast<Wide>(a[i]) + b[i] + carry;
-    r[i] = Low(sum);
-    carry = High(sum);
+  int i = 0;
+  for (; i < (n & 3); ++i) {
+    const Wide p = static_cast<Wide>(a[i]) * b + addend(i) + carry;  // below 2^128
+    store(i, Low(p));
+    carry = High(p);
+  }
+  for (; i < n; i += 4) {
+    Wide p0 = static_cast<Wide>(a[i]) * b + addend(i);
+    Wide p1 = static_cast<Wide>(a[i + 1]) * b + addend(i + 1);
+    Wide p2 = static_cast<Wide>(a[i + 2]) * b + addend(i + 2);
+    Wide p3 = static_cast<Wide>(a[i + 3]) * b + addend(i + 3);
+    p0 += carry;
+    p1 += High(p0);
+    p2 += High(p1);
+    p3 += High(p2);
+    store(i, Low(p0));
+    store(i + 1, Low(p1));
+    store(i + 2, Low(p2));
+    store(i + 3, Low(p3));
+    carry = High(p3);
+  }
+  return carry;
+}
+
+}  // namespace
+
+namespace portable {
+
+Limb Add(Limb* r, const Limb* a, const Limb* b, int n) {
+  unsigned char carry = 0;
+  int i = 0;
+  for (; i < (n & 3); ++i) r[i] = AddCarry(a[i], b[i], carry);
+  for (; i < n; i += 4) {
+    r[i] = AddCarry(a[i], b[i], carry);
+    r[i + 1] = AddCarry(a[i + 1], b[i + 1], carry);
+    r[i + 2] = AddCarry(a[i + 2], b[i + 2], carry);
+    r[i + 3] = AddCarry(a[i + 3], b[i + 3], carry);
   }
   return carry;
 }
 
 Limb Sub(Limb* r, const Limb* a, const Limb* b, int n) {
-  Limb borrow = 0;
-  for (int i = 0; i < n; ++i) {
-    const Wide difference = static_cast<Wide>(a[i]) - b[i] - borrow;
-    r[i] = Low(difference);
-    borrow = High(difference) & 1;
+  unsigned char borrow = 0;
+  int i = 0;
+  for (; i < (n & 3); ++i) r[i] = SubBorrow(a[i], b[i], borrow);
+  for (; i < n; i += 4) {
+    r[i] = SubBorrow(a[i], b[i], borrow);
+    r[i + 1] = SubBorrow(a[i + 1], b[i + 1], borrow);
+    r[i + 2] = SubBorrow(a[i + 2], b[i + 2], borrow);
+    r[i + 3] = SubBorrow(a[i + 3], b[i + 3], borrow);
   }
   return borrow;
 }
 
+Limb Mul1(Limb* r, const Limb* a, int n, Limb b) {
+  return ProductRow(
+      a, n, b, [](int) { return Limb{0}; }, [r](int i, Limb x) { r[i] = x; });
+}
+
+Limb AddMul1(Limb* r, const Limb* a, int n, Limb b) {
+  return ProductRow(
+      a, n, b, [r](int i) { return r[i]; }, [r](int i, Limb x) { r[i] = x; });
+}
+
+// r - a·b = ~(~r + a·b) over n limbs, and the carry out of ~r + a·b is the borrow: a row of
+// AddMul1 on the complement.
+Limb SubMul1(Limb* r, const Limb* a, int n, Limb b) {
+  return ProductRow(
+      a, n, b, [r](int i) { return ~r[i]; }, [r](int i, Limb x) { r[i] = ~x; });
+}
+
+}  // namespace portable
+
+Limb Add(Limb* r, const Limb* a, const Limb* b, int n) {
+  return use_amd64 ? amd64::Add(r, a, b, n) : portable::Add(r, a, b, n);
+}
+
+Limb Sub(Limb* r, const Limb* a, const Limb* b, int n) {
+  return use_amd64 ? amd64::Sub(r, a, b, n) : portable::Sub(r, a, b, n);
+}
+
+// The carry dies out after a limb or two; the rest is a copy.
 Limb Add1(Limb* r, const Limb* a, int n, Limb b) {
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  for (; i < n && b != 0; ++i) {
     const Limb sum = a[i] + b;
     b = sum < b;
     r[i] = sum;
   }
+  if (r != a) std::copy(a + i, a + n, r + i);
   return b;
 }
 
 Limb Sub1(Limb* r, const Limb* a, int n, Limb b) {
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  for (; i < n && b != 0; ++i) {
     const Limb difference = a[i] - b;
     b = a[i] < b;
     r[i] = difference;
   }
+  if (r != a) std::copy(a + i, a + n, r + i);
   return b;
 }
 
 Limb Mul1(Limb* r, const Limb* a, int n, Limb b) {
-  Limb carry = 0;
-  for (int i = 0; i < n; ++i) {
-    const Wide product = static_cast<Wide>(a[i]) * b + carry;
-    r[i] = Low(product);
-    carry = High(product);
-  }
-  return carry;
+  return use_amd64 ? amd64::Mul1(r, a, n, b) : portable::Mul1(r, a, n, b);
 }
 
 Limb AddMul1(Limb* r, const Limb* a, int n, Limb b) {
-  Limb carry = 0;
-  for (int i = 0; i < n; ++i) {
-    const Wide sum = static_cast<Wide>(a[i]) * b + r[i] + carry;  // below 2^128
-    r[i] = Low(sum);
-    carry = High(sum);
-  }
-  return carry;
+  return use_amd64 ? amd64::AddMul1(r, a, n, b) : portable::AddMul1(r, a, n, b);
 }
 
 Limb SubMul1(Limb* r, const Limb* a, int n, Limb b) {
-  Limb borrow = 0;
-  for (int i = 0; i < n; ++i) {
-    const Wide product = static_cast<Wide>(a[i]) * b + borrow;
-    const Limb low = Low(product);
-    borrow = High(product) + (r[i] < low);
-    r[i] -= low;
-  }
-  return borrow;
+  return use_amd64 ? amd64::SubMul1(r, a, n, b) : portable::SubMul1(r, a, n, b);
+}
+
+bool UsingAmd64Kernels() {
+  return use_amd64;
 }
 
 Limb ShiftLeft(Limb* r, const Limb* a, int n, unsigned s) {

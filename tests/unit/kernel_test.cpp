@@ -1,0 +1,231 @@
+// Each build of the limb primitives (portable, and amd64 where the CPU runs it) against plain
+// one-limb-at-a-time loops: random lengths, results that share storage with an operand, and
+// all-ones operands, whose carries run the whole length.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vln/nat_kernels.hpp"
+
+namespace vln::nat {
+namespace {
+
+using Wide = unsigned __int128;
+using Limbs = std::vector<Limb>;
+
+constexpr int kMaxLength = 600;
+constexpr int kRounds = 400;
+
+// ---- References --------------------------------------------------------------------------------
+
+Limb RefAdd(Limb* r, const Limb* a, const Limb* b, int n) {
+  Limb carry = 0;
+  for (int i = 0; i < n; ++i) {
+    const Wide sum = static_cast<Wide>(a[i]) + b[i] + carry;
+    r[i] = static_cast<Limb>(sum);
+    carry = static_cast<Limb>(sum >> 64);
+  }
+  return carry;
+}
+
+Limb RefSub(Limb* r, const Limb* a, const Limb* b, int n) {
+  Limb borrow = 0;
+  for (int i = 0; i < n; ++i) {
+    const Wide difference = static_cast<Wide>(a[i]) - b[i] - borrow;
+    r[i] = static_cast<Limb>(difference);
+    borrow = static_cast<Limb>(difference >> 64) & 1;
+  }
+  return borrow;
+}
+
+Limb RefAddMul1(Limb* r, const Limb* a, int n, Limb b) {
+  Limb carry = 0;
+  for (int i = 0; i < n; ++i) {
+    const Wide sum = static_cast<Wide>(a[i]) * b + r[i] + carry;
+    r[i] = static_cast<Limb>(sum);
+    carry = static_cast<Limb>(sum >> 64);
+  }
+  return carry;
+}
+
+Limb RefMul1(Limb* r, const Limb* a, int n, Limb b) {
+  Limb carry = 0;
+  for (int i = 0; i < n; ++i) {
+    const Wide product = static_cast<Wide>(a[i]) * b + carry;
+    r[i] = static_cast<Limb>(product);
+    carry = static_cast<Limb>(product >> 64);
+  }
+  return carry;
+}
+
+Limb RefSubMul1(Limb* r, const Limb* a, int n, Limb b) {
+  Limb borrow = 0;
+  for (int i = 0; i < n; ++i) {
+    const Wide product = static_cast<Wide>(a[i]) * b + borrow;
+    const Limb low = static_cast<Limb>(product);
+    borrow = static_cast<Limb>(product >> 64) + (r[i] < low);
+    r[i] -= low;
+  }
+  return borrow;
+}
+
+// ---- The builds under test -------------------------------------------------------------------
+
+using AddSubFn = Limb (*)(Limb*, const Limb*, const Limb*, int);
+using RowFn = Limb (*)(Limb*, const Limb*, int, Limb);
+
+struct Build {
+  const char* name;
+  AddSubFn add;
+  AddSubFn sub;
+  RowFn mul1;
+  RowFn addmul1;
+  RowFn submul1;
+};
+
+std::vector<Build> Builds() {
+  std::vector<Build> builds{{"portable", portable::Add, portable::Sub, portable::Mul1,
+                             portable::AddMul1, portable::SubMul1},
+                            {"dispatched", Add, Sub, Mul1, AddMul1, SubMul1}};
+#if VLN_HAVE_AMD64_KERNELS
+  if (amd64::Supported()) {
+    builds.push_back(
+        {"amd64", amd64::Add, amd64::Sub, amd64::Mul1, amd64::AddMul1, amd64::SubMul1});
+  }
+#endif
+  return builds;
+}
+
+// ---- Operands ----------------------------------------------------------------------------------
+
+enum class Fill { kRandom, kOnes, kMixed };
+
+// n limbs of the given kind; kMixed runs of all-ones and zeros with a few random limbs.
+Limbs Operand(std::mt19937_64& random, int n, Fill fill) {
+  Limbs a(static_cast<std::size_t>(n));
+  for (auto& limb : a) {
+    switch (fill) {
+      case Fill::kRandom:
+        limb = random();
+        break;
+      case Fill::kOnes:
+        limb = ~Limb{0};
+        break;
+      case Fill::kMixed: {
+        const auto pick = random() % 4;
+        limb = pick == 0 ? random() : pick == 1 ? 0 : ~Limb{0};
+        break;
+      }
+    }
+  }
+  return a;
+}
+
+Limb Multiplier(std::mt19937_64& random, Fill fill) {
+  if (fill == Fill::kOnes) return ~Limb{0};
+  switch (random() % 5) {
+    case 0:
+      return 0;
+    case 1:
+      return 1;
+    case 2:
+      return ~Limb{0};
+    default:
+      return random();
+  }
+}
+
+// Lengths 0..kMaxLength, with every small length and each residue mod 4 near the top.
+int Length(std::mt19937_64& random, int round) {
+  if (round < 40) return round;
+  if (round < 48) return kMaxLength - (round - 40);
+  return static_cast<int>(random() % (kMaxLength + 1));
+}
+
+Fill FillOf(int round) {
+  return static_cast<Fill>(round % 3);
+}
+
+std::string What(const Build& build, int round, int n) {
+  return std::string(build.name) + ", round " + std::to_string(round) + ", " + std::to_string(n) +
+         " limbs";
+}
+
+// ---- Tests -----------------------------------------------------------------------------------
+
+TEST(Kernels, AddAndSubMatchReference) {
+  std::mt19937_64 random(1);
+  for (const Build& build : Builds()) {
+    for (int round = 0; round < kRounds; ++round) {
+      const int n = Length(random, round);
+      const Fill fill = FillOf(round);
+      const Limbs a = Operand(random, n, fill);
+      const Limbs b = Operand(random, n, fill == Fill::kOnes ? Fill::kOnes : Fill::kMixed);
+      const std::string what = What(build, round, n);
+      const std::pair<AddSubFn, AddSubFn> kernels[] = {{build.add, RefAdd}, {build.sub, RefSub}};
+      for (const auto& [fn, ref] : kernels) {
+        Limbs want(a.size());
+        const Limb want_out = ref(want.data(), a.data(), b.data(), n);
+        Limbs got(a.size() + 1, 0x5a5a);  // a limb past the end that must stay
+        EXPECT_EQ(fn(got.data(), a.data(), b.data(), n), want_out) << what;
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin())) << what;
+        EXPECT_EQ(got.back(), 0x5a5au) << what;
+        Limbs in_a = a;  // r == a
+        EXPECT_EQ(fn(in_a.data(), in_a.data(), b.data(), n), want_out) << what << ", r == a";
+        EXPECT_EQ(in_a, want) << what << ", r == a";
+        Limbs in_b = b;  // r == b
+        EXPECT_EQ(fn(in_b.data(), a.data(), in_b.data(), n), want_out) << what << ", r == b";
+        EXPECT_EQ(in_b, want) << what << ", r == b";
+      }
+    }
+  }
+}
+
+TEST(Kernels, ProductRowsMatchReference) {
+  std::mt19937_64 random(2);
+  for (const Build& build : Builds()) {
+    for (int round = 0; round < kRounds; ++round) {
+      const int n = Length(random, round);
+      const Fill fill = FillOf(round);
+      const Limbs a = Operand(random, n, fill);
+      const Limbs start = Operand(random, n, fill == Fill::kOnes ? Fill::kOnes : Fill::kMixed);
+      const Limb m = Multiplier(random, fill);
+      const std::string what = What(build, round, n) + ", b = " + std::to_string(m);
+      const std::pair<RowFn, RowFn> rows[] = {
+          {build.mul1, RefMul1}, {build.addmul1, RefAddMul1}, {build.submul1, RefSubMul1}};
+      for (const auto& [fn, ref] : rows) {
+        Limbs want = start;
+        const Limb want_out = ref(want.data(), a.data(), n, m);
+        Limbs got = start;
+        got.push_back(0x5a5a);  // a limb past the end that must stay
+        EXPECT_EQ(fn(got.data(), a.data(), n, m), want_out) << what;
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin())) << what;
+        EXPECT_EQ(got.back(), 0x5a5au) << what;
+
+        Limbs alias_want = a;  // r == a
+        const Limb alias_out = ref(alias_want.data(), alias_want.data(), n, m);
+        Limbs alias = a;
+        EXPECT_EQ(fn(alias.data(), alias.data(), n, m), alias_out) << what << ", r == a";
+        EXPECT_EQ(alias, alias_want) << what << ", r == a";
+      }
+    }
+  }
+}
+
+#if VLN_HAVE_AMD64_KERNELS
+TEST(Kernels, Amd64RunsWhereTheCpuHasIt) {
+#if defined(VLN_PORTABLE_KERNELS)
+  EXPECT_FALSE(UsingAmd64Kernels());
+#else
+  EXPECT_EQ(UsingAmd64Kernels(), amd64::Supported());
+#endif
+}
+#endif
+
+}  // namespace
+}  // namespace vln::nat
