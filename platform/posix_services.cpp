@@ -83,8 +83,7 @@ class Output {
     if (error_ != 0) return 0;
     in_stdio_ = 1;
     errno = 0;
-    bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-              (!to_terminal_ || std::fflush(stdout) == 0);
+    bool ok = Put(text) && (!to_terminal_ || std::fflush(stdout) == 0);
     return Done(ok);
   }
 
@@ -120,6 +119,22 @@ class Output {
   }
 
  private:
+  // Short texts, most of what decimal output writes, go in byte by byte under one lock, which
+  // costs less than fwrite's set-up for each call.
+  static bool Put(std::string_view text) {
+    if (text.size() > 32) return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    flockfile(stdout);
+    bool ok = true;
+    for (char c : text) {
+      if (putc_unlocked(c, stdout) == EOF) {
+        ok = false;
+        break;
+      }
+    }
+    funlockfile(stdout);
+    return ok;
+  }
+
   // Ends a stdio call that succeeded or not; 0, or the errno of the failed write.
   int Done(bool ok) {
     int error = ok ? 0 : (errno != 0 ? errno : EIO);
