@@ -25,9 +25,13 @@ struct HeapUse {
 class Services {
  public:
   virtual ~Services() = default;
-  // Console text output, buffered: it goes out before input is read, before the key test looks
-  // and on every way out. A failed write ends the program: one line on stderr, exit code 1.
+  // Console text output through stdout, in order with printf and std::cout: buffered to a pipe
+  // or file, where it goes out before input is read, before the key test looks on a terminal and
+  // on every way out; to a terminal at once. A failed write ends the program: one line on
+  // stderr, exit code 1.
   virtual void Write(std::string_view text) = 0;
+  // Writes out what stdout holds so far; a failed write ends the program as in Write.
+  virtual void Flush() {}
   // Reads one signed decimal integer from the console line input (see line_input.hpp); 0 at
   // end of input. A malformed or out-of-range number ends the program with exit code 2.
   virtual std::int16_t ReadInt() = 0;
@@ -60,6 +64,12 @@ void WriteChar(char c);
 // Writes value in decimal, right-aligned with blanks in at least width columns.
 void WriteInt(std::int32_t value, int width);
 void WriteLn();
+// Writes out the console's text, and the program's own printf and std::cout text with it,
+// before the program goes on; needed only before writing to the descriptor itself, handing it
+// to another process or waiting a long time. A failed write ends the program (exit code 1).
+inline void Flush() {
+  Get().Flush();
+}
 inline std::int16_t ReadInt() {
   return Get().ReadInt();
 }

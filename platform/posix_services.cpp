@@ -1,4 +1,4 @@
-// The real services: standard output through a buffer, standard input (a terminal through the
+// The real services: standard output through stdio's buffer, standard input (a terminal through the
 // line editor), malloc, and exit; signals that end the program still flush the output and put
 // the terminal's mode back.
 #include <poll.h>
@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -59,9 +59,21 @@ std::string WriteError(int error) {
   return std::string("write error: ") + std::strerror(error);
 }
 
-// Standard output. Text collects in a buffer that goes out when full, before input is read,
-// before the key test and at the end; to a terminal every write goes out at once, so prompts and
-// progress show as they are written. A signal handler can still write the buffer out.
+// Standard output goes through C stdio's stdout, so that the console, printf and std::cout
+// (kept in step with stdio, as by default) fill one buffer and their text comes out in the order
+// written. stdio buffers a pipe or a file in blocks; to a terminal every write is flushed at once,
+// so prompts and progress show as they are written. The buffer goes out before input is read
+// and on every way out.
+//
+// A signal that ends the program writes out the buffer from its handler, and fflush is not
+// async-signal-safe: calling it is only sound when the signal did not land inside stdio. The
+// console's own stdio calls are marked, and a signal that lands inside one is held back until
+// the call is done (HoldSignal, TakeHeldSignal); otherwise the handler flushes, unless another
+// thread holds stdout. A signal inside the program's own printf or std::cout cannot be told
+// apart: the handler flushes then too, and at worst the text of that one call comes out cut or
+// twice; the program ends right after, so no damaged stream state outlives it.
+[[noreturn]] void EndBySignal(int signal, bool flush);
+
 class Output {
  public:
   Output() : to_terminal_(isatty(STDOUT_FILENO) == 1) {}
@@ -69,61 +81,89 @@ class Output {
   // 0, or the errno of a failed write. After a failure all output is dropped.
   int Write(std::string_view text) {
     if (error_ != 0) return 0;
-    std::size_t length = length_.load(std::memory_order_relaxed);
-    if (text.size() > sizeof buffer_ - length) {
-      if (int error = Flush()) return error;
-      length = 0;
-      if (text.size() > sizeof buffer_) return Send(text.data(), text.size());
-    }
-    std::memcpy(buffer_ + length, text.data(), text.size());
-    length_.store(length + text.size(), std::memory_order_release);
-    return to_terminal_ ? Flush() : 0;
+    in_stdio_ = 1;
+    errno = 0;
+    bool ok = Put(text) && (!to_terminal_ || std::fflush(stdout) == 0);
+    return Done(ok);
   }
 
   // Writes out the buffer; 0, or the errno of a failed write.
   int Flush() {
-    std::size_t length = length_.load(std::memory_order_relaxed);
-    if (length == 0 || error_ != 0) return 0;
-    return Send(buffer_, length);
+    if (error_ != 0) return 0;
+    in_stdio_ = 1;
+    errno = 0;
+    return Done(std::fflush(stdout) == 0);
   }
 
-  // From a signal handler: writes out what the buffer holds unless a write is under way.
+  // From a signal handler: false when the console is inside stdio, and the signal is to be held
+  // back until it leaves.
+  bool HoldSignal(int signal) {
+    if (!in_stdio_) return false;
+    held_signal_ = signal;
+    return true;
+  }
+
+  // From a signal handler or after a held signal: writes out what the buffer holds, unless
+  // another thread is writing to stdout.
   void FlushFromSignal() {
-    if (sending_.load(std::memory_order_acquire) || error_ != 0) return;
-    std::size_t length = length_.load(std::memory_order_acquire);
-    if (length > 0 && WriteAll(STDOUT_FILENO, buffer_, length) == 0) {
-      length_.store(0, std::memory_order_relaxed);
-    }
+    if (error_ != 0 || ftrylockfile(stdout) != 0) return;
+    std::fflush(stdout);
+    funlockfile(stdout);
+  }
+
+  // The signal held back during the last stdio call, or 0; taken once.
+  int TakeHeldSignal() {
+    int signal = held_signal_;
+    held_signal_ = 0;
+    return signal;
   }
 
  private:
-  // Writes text, which is the buffer or bypasses it, and empties the buffer.
-  int Send(const char* text, std::size_t size) {
-    sending_.store(true, std::memory_order_release);
-    int error = WriteAll(STDOUT_FILENO, text, size);
-    length_.store(0, std::memory_order_relaxed);
-    sending_.store(false, std::memory_order_release);
+  // Short texts, most of what decimal output writes, go in byte by byte under one lock, which
+  // costs less than fwrite's set-up for each call.
+  static bool Put(std::string_view text) {
+    if (text.size() > 32) return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    flockfile(stdout);
+    bool ok = true;
+    for (char c : text) {
+      if (putc_unlocked(c, stdout) == EOF) {
+        ok = false;
+        break;
+      }
+    }
+    funlockfile(stdout);
+    return ok;
+  }
+
+  // Ends a stdio call that succeeded or not; 0, or the errno of the failed write.
+  int Done(bool ok) {
+    int error = ok ? 0 : (errno != 0 ? errno : EIO);
+    in_stdio_ = 0;
+    if (held_signal_ != 0) EndBySignal(TakeHeldSignal(), ok);
     if (error != 0) error_ = error;
     return error;
   }
 
   const bool to_terminal_;
   volatile sig_atomic_t error_ = 0;
-  std::atomic<std::size_t> length_{0};
-  std::atomic<bool> sending_{false};
-  char buffer_[1 << 16];
+  volatile sig_atomic_t in_stdio_ = 0;
+  volatile sig_atomic_t held_signal_ = 0;
 };
-
-static_assert(std::atomic<std::size_t>::is_always_lock_free &&
-                  std::atomic<bool>::is_always_lock_free,
-              "the signal handlers read these");
 
 Output* output = nullptr;  // set once, before any signal handler is installed
 
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT: write out the output, put the terminal back, and end by the
-// same signal so that the parent sees how the program ended.
+// same signal so that the parent sees how the program ended. A signal inside one of the console's
+// stdio calls ends the program once that call is done.
 void OnEndSignal(int signal) {
-  output->FlushFromSignal();
+  if (output->HoldSignal(signal)) return;
+  EndBySignal(signal, true);
+}
+
+// Ends the program by signal; flush is false when a write to stdout was just cut short, and the
+// output, which cannot go out, is dropped.
+void EndBySignal(int signal, bool flush) {
+  if (flush) output->FlushFromSignal();
   terminal::Restore();
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
@@ -177,8 +217,8 @@ class PosixServices : public Services, private ByteSource {
   }
 
   bool KeyPressed() override {
-    Flush();
     if (!terminal::Interactive()) return false;
+    Flush();  // what was listed shows before a key can stop the listing
     terminal::EnterEditMode();
     if (in_pos_ < in_len_) return true;  // typed ahead of the last line read
     pollfd keys = {STDIN_FILENO, POLLIN, 0};
@@ -205,6 +245,10 @@ class PosixServices : public Services, private ByteSource {
 
   HeapUse Heap() const override { return heap_; }
 
+  void Flush() override {
+    if (int error = output_.Flush()) Fail(WriteError(error), kExitFailure);
+  }
+
   [[noreturn]] void Exit(int code) override {
     Flush();
     terminal::Restore();
@@ -212,10 +256,6 @@ class PosixServices : public Services, private ByteSource {
   }
 
  private:
-  void Flush() {
-    if (int error = output_.Flush()) Fail(WriteError(error), kExitFailure);
-  }
-
   // Reports on stderr and ends the program. The output has been written out before, or was lost
   // to the write error being reported.
   [[noreturn]] static void Fail(std::string_view what, int code) {
