@@ -7,7 +7,7 @@
 
 #include "support/random_numbers.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
 using Words = std::vector<std::uint16_t>;
@@ -117,7 +117,7 @@ Sum ExpectedSum(bool subtract, const Before& x, const Before& y) {
   return e;
 }
 
-using AddSubDifferential = UnitTest;
+using AddSubDifferential = UnitFixture;
 
 // Runs x := x ± y on copies of the operands and checks everything the unit's rules give.
 void CheckAddSub(platform::FakeServices& fake, bool subtract, Vln& y, Vln& x) {
@@ -235,7 +235,7 @@ TEST_F(AddSubDifferential, AddWordsMatchesGmp) {
 
 // ---- Shifts ----------------------------------------------------------------------------------
 
-using ShiftDifferential = UnitTest;
+using ShiftDifferential = UnitFixture;
 
 TEST_F(ShiftDifferential, ShiftLeftWordsMatchesGmp) {
   std::mt19937_64 random = DifferentialRandom();
@@ -350,4 +350,4 @@ TEST_F(ShiftDifferential, TwoNthMatchesGmp) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

@@ -1,9 +1,9 @@
 #include "support/unit_fixture.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
-using AddSubTest = UnitTest;
+using AddSubTest = UnitFixture;
 using Words = std::vector<std::uint16_t>;
 
 // x := x + y or x := x - y, and the number x must be afterwards.
@@ -211,4 +211,4 @@ TEST_F(AddSubTest, AddWordsAddsArraysAndStoresTheLength) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

@@ -5,10 +5,10 @@
 #include "support/random_numbers.hpp"
 #include "vln/nat.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
-using MulDivDifferential = UnitTest;
+using MulDivDifferential = UnitFixture;
 
 // Words of the normalized magnitude of value.
 int WordLength(const mpz_class& value) {
@@ -554,4 +554,4 @@ TEST(MulDivDifferentialLimbs, DivRemOfLongOperandsInEveryShape) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

@@ -3,10 +3,10 @@
 
 #include "support/unit_fixture.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
-using MultiplyTest = UnitTest;
+using MultiplyTest = UnitFixture;
 using Words = std::vector<std::uint16_t>;
 
 constexpr const char* kTooBig = "multiply result - too big error\n";
@@ -251,4 +251,4 @@ TEST_F(MultiplyTest, PowerOfANumberLongerThanMaxWordsIsFatal) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

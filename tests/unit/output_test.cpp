@@ -3,10 +3,10 @@
 #include "support/random_numbers.hpp"
 #include "support/unit_fixture.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
-using OutputTest = UnitTest;
+using OutputTest = UnitFixture;
 
 mpz_class Pow10(unsigned long e) {
   mpz_class p;
@@ -282,4 +282,4 @@ TEST_F(OutputTest, NumberLongerThanTheWorkNumbersIsFatalBeforeAnyText) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

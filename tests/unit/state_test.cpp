@@ -1,6 +1,6 @@
 #include "support/unit_fixture.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
 TEST(StateTest, StartUpWritesItsLineAndMakesBillion) {
@@ -57,4 +57,4 @@ TEST(StateTest, WarningWritesItsLineAndReturns) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test
