@@ -7,28 +7,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing=()
-need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
-need_package() { dpkg -s "$1" >/dev/null 2>&1 || missing+=("$1"); }
+source tools/need.sh
 need_command cmake cmake
 need_command g++ g++
 need_command pkg-config pkg-config
 need_command python3 python3
-if command -v dpkg >/dev/null 2>&1; then
-  need_package libgmp-dev
-  need_package libbenchmark-dev
-fi
-if ((${#missing[@]})); then
-  if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
-    echo "installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q "${missing[@]}"
-  else
-    echo "missing: ${missing[*]} (install them, then run make bench again)" >&2
-    exit 1
-  fi
-fi
+need_package libgmp-dev
+need_package libbenchmark-dev
+install_missing
 
 cmake --preset bench >/dev/null  # again each time: it picks up programs added since
 cmake --build --preset bench
