@@ -72,7 +72,7 @@ void ExpectNothingBeyondCapacity(const Vln& x) {
 }
 
 void ExpectNumber(const Vln& x, const mpz_class& value, int sign, int len) {
-  EXPECT_TRUE(ToMpz(x) == value) << "wrong value";
+  EXPECT_EQ(ToMpz(x), value);
   EXPECT_EQ(x.Sign, sign);
   EXPECT_EQ(x.Len, len);
 }
@@ -204,8 +204,9 @@ TEST_F(AddSubDifferential, ComplementMatchesGmp) {
     mpz_import(low.get_mpz_t(), static_cast<std::size_t>(count), -1, 2, 0, 0, bx.stored.data());
     mpz_import(complement.get_mpz_t(), static_cast<std::size_t>(count), -1, 2, 0, 0, x->Words);
     const mpz_class modulus = mpz_class(1) << (16 * count);
-    EXPECT_TRUE(complement == (modulus - low) % modulus);
-    EXPECT_TRUE(std::equal(x->Words + count, x->Words + x->MaxLen, bx.stored.begin() + count));
+    EXPECT_EQ(complement, mpz_class((modulus - low) % modulus));
+    EXPECT_EQ(Words(x->Words + count, x->Words + x->MaxLen),
+              Words(bx.stored.begin() + count, bx.stored.end()));
     ExpectNothingBeyondCapacity(*x);
   }
 }
@@ -228,7 +229,7 @@ TEST_F(AddSubDifferential, AddWordsMatchesGmp) {
     ASSERT_EQ(nb, m + (WordsIn(expected) > m ? 1 : 0));
     mpz_class sum;
     mpz_import(sum.get_mpz_t(), static_cast<std::size_t>(nb), -1, 2, 0, 0, b.data());
-    EXPECT_TRUE(sum == expected);
+    EXPECT_EQ(sum, expected);
     EXPECT_TRUE(std::all_of(b.begin() + nb, b.end(), [](auto w) { return w == kPoison; }));
   }
 }

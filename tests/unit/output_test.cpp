@@ -216,12 +216,18 @@ TEST_F(OutputTest, ModeTwoAtTheTwoWordBoundaryMatchesGmpDigits) {
 
 // The work numbers end as dividing the copy by 10^9 once per group leaves them: ProdAcc of
 // Len 0, RemWork the top group, and so on.
+struct State {
+  std::int16_t len, sign;
+  std::vector<std::uint16_t> words;
+  bool operator==(const State&) const = default;
+};
+
+void PrintTo(const State& s, std::ostream* out) {
+  *out << "{Len " << s.len << " Sign " << s.sign << " words " << ::testing::PrintToString(s.words)
+       << "}";
+}
+
 TEST_F(OutputTest, LeavesTheWorkNumbersAsOneDivisionPerGroup) {
-  struct State {
-    std::int16_t len, sign;
-    std::vector<std::uint16_t> words;
-    bool operator==(const State&) const = default;
-  };
   auto state = [](const Vln& v) { return State{v.Len, v.Sign, WordsOf(v)}; };
   auto work_numbers = [&] {
     return std::vector<State>{state(ProdAcc()), state(RemWork()), state(DivWork()), state(Work(5))};
@@ -241,7 +247,7 @@ TEST_F(OutputTest, LeavesTheWorkNumbersAsOneDivisionPerGroup) {
     const std::vector<State> expected = work_numbers();
     for (std::int16_t mode : {0, 1, 2, 3}) {
       Written(fake, mode, *x);
-      EXPECT_TRUE(work_numbers() == expected) << "mode " << mode << ", " << x->Len << " words";
+      EXPECT_EQ(work_numbers(), expected) << "mode " << mode << ", " << x->Len << " words";
     }
   }
 }
@@ -263,7 +269,7 @@ TEST_F(OutputTest, ZeroWordsOnTopWriteTheNormalizedNumber) {
 
 TEST_F(OutputTest, NumberWithZeroWordsOnTopEnds) {
   Number x = MakeNumber({5, 0, 0});
-  EXPECT_EQ(Written(fake, 0, *x).substr(0, 5), "VLN= ");
+  EXPECT_EQ(Written(fake, 0, *x), "VLN= +\n --- 5[0]  ");
 }
 
 TEST_F(OutputTest, TakesNothingFromTheHeap) {
