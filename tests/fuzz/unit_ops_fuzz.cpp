@@ -16,6 +16,7 @@
 
 #include "fuzz_input.hpp"
 #include "platform/fake_services.hpp"
+#include "support/expected.hpp"
 #include "vln/internal.hpp"
 #include "vln/vln.hpp"
 
@@ -24,6 +25,8 @@ namespace {
 using vln::Vln;
 using vln::fuzz::FuzzInput;
 using vln::fuzz::Words64;
+using vln::test::ExpectedSum;
+using vln::test::WordLength;
 
 constexpr int kNumbers = 4;
 constexpr int kMaxSteps = 40;
@@ -61,11 +64,6 @@ mpz_class Magnitude(const Vln& x) {
   return FromWords(x.Words, x.Len);
 }
 
-// Words in the normalized form of a magnitude.
-int WordLength(const mpz_class& m) {
-  return m == 0 ? 0 : static_cast<int>((mpz_sizeinbase(m.get_mpz_t(), 2) + 15) / 16);
-}
-
 mpz_class PowerOfTwo(unsigned long bits) {
   mpz_class value;
   mpz_setbit(value.get_mpz_t(), bits);
@@ -87,85 +85,9 @@ std::string Show(const State& s) {
 
 // ---- What the contracts give -----------------------------------------------------------------
 
-// The console text of WriteVln for a number whose Len is not 0: its groups of nine digits.
-std::string GroupsText(int mode, const mpz_class& magnitude) {
-  std::vector<unsigned long> groups;
-  mpz_class rest = magnitude;
-  std::vector<bool> short_after;  // the quotient after group k is below 2^32
-  do {
-    groups.push_back(mpz_class(rest % 1000000000).get_ui());
-    rest /= 1000000000;
-    short_after.push_back(rest < PowerOfTwo(32));
-  } while (rest != 0);
-  auto group = [&](int k) {
-    return std::to_string(groups[k - 1]) + "[" + std::to_string(9 * (k - 1)) + "]  ";
-  };
-  const int n = static_cast<int>(groups.size());
-  std::string text;
-  if (mode == 0) {
-    text.append(n, '+');
-    for (int j = n; j >= 1; --j) {
-      if (j % 4 == n % 4) text += "\n --- ";
-      text += group(j);
-    }
-  } else if (mode == 1) {
-    for (int k = 1; k <= n; ++k) {
-      text += group(k);
-      if (k % 4 == 0) text += "\n --- ";
-    }
-  } else if (mode == 2) {
-    for (int k = 1; k <= n; ++k) {
-      text += "+";
-      if (short_after[k - 1]) text += group(k);
-    }
-  }
-  return text;
-}
-
-// Add and Sub on magnitudes and signs: the target x, the operand y (with y_sign being the sign
-// it is added with) and what the target and the operand hold afterwards.
-struct AddSubResult {
-  std::string fatal;
-  mpz_class magnitude;
-  int sign = 1;
-  int len = 0;
-  int operand_len = 0;  // Len of y afterwards
-  int zeroed_to = 0;    // y's words from its Len up to here are zero afterwards
-};
-
-AddSubResult AddSub(const State& x, const State& y, int y_sign) {
-  AddSubResult r;
-  const mpz_class xm = Magnitude(x);
-  const mpz_class ym = Magnitude(y);
-  if (x.sign + y_sign != 0) {  // the magnitudes are added, into x's length or one more
-    const int m = std::max(x.len, y.len);
-    r.operand_len = y.len;
-    r.zeroed_to = m;
-    if (m > x.max_len) {
-      r.fatal = "Add Abs too big error";
-      return r;
-    }
-    r.magnitude = xm + ym;
-    r.sign = x.sign;
-    r.len = m;
-    if (r.magnitude >= PowerOfTwo(16ul * static_cast<unsigned long>(m))) {
-      if (m == x.max_len) r.fatal = "Add Abs too big error";
-      r.len = m + 1;
-    }
-    return r;
-  }
-  r.operand_len = WordLength(ym);
-  r.zeroed_to = std::max(WordLength(xm), WordLength(ym));
-  if (xm >= ym) {
-    r.magnitude = xm - ym;
-    r.sign = x.sign;
-  } else {
-    if (WordLength(ym) > x.max_len) r.fatal = "Sub Abs too big error";
-    r.magnitude = ym - xm;
-    r.sign = -x.sign;
-  }
-  r.len = WordLength(r.magnitude);
-  return r;
+// An operand of Add or Sub as it was before the operation.
+vln::test::SumOperand Operand(const State& s) {
+  return {Magnitude(s), s.len, s.sign, s.max_len};
 }
 
 // The smallest f with b·2^f >= a, for top words a and b.
@@ -651,7 +573,8 @@ class Harness {
       case kSub: {
         const int j = Pick();
         const State& by = before_[static_cast<std::size_t>(j)];
-        const AddSubResult r = AddSub(bx, by, op == kSub ? -by.sign : by.sign);
+        const vln::test::SumResult r =
+            ExpectedSum(Operand(bx), Operand(by), op == kSub ? -by.sign : by.sign);
         const std::string name = op == kSub ? "Sub(" : "Add(";
         if (!Perform(
                 name + N(j) + ", " + N(i) + ")",
@@ -659,8 +582,8 @@ class Harness {
           return;
         ExpectNumber(i, r.magnitude, r.sign, r.len);
         if (j != i) {
-          ExpectNumber(j, Magnitude(by), by.sign, r.operand_len);
-          ExpectWordsZero(j, r.operand_len, r.zeroed_to);
+          ExpectNumber(j, Magnitude(by), by.sign, r.y_len);
+          ExpectWordsZero(j, r.y_len, r.zeroed_to);
         }
         return;
       }
@@ -671,7 +594,7 @@ class Harness {
         y.max_len = max_words_;
         y.sign = n < 0 ? -1 : 1;
         y.words = {static_cast<std::uint16_t>(std::abs(n))};
-        const AddSubResult r = AddSub(bx, y, -y.sign);
+        const vln::test::SumResult r = ExpectedSum(Operand(bx), Operand(y), -y.sign);
         if (!Perform(
                 "SubInt(" + std::to_string(n) + ", " + N(i) + ")", [&] { vln::SubInt(n, x); },
                 r.fatal))
@@ -821,8 +744,7 @@ class Harness {
         const int mode = in_.Range(-1, 3);
         const mpz_class m = Magnitude(bx);
         const bool exact = bx.len <= 1 || bx.words[static_cast<std::size_t>(bx.len - 1)] != 0;
-        std::string text = "VLN= ";
-        text += bx.len == 0 ? "  -000- " : GroupsText(mode, m);
+        const std::string text = bx.len == 0 ? "VLN=   -000- " : vln::test::WriteVlnText(mode, m);
         trace_ += "  WriteVln(" + std::to_string(mode) + ", " + N(i) + ")\n";
         const End end = Call([&] { vln::WriteVln(static_cast<std::int16_t>(mode), x); });
         if (bx.len > 0 && max_words_ < 2) {  // Billion does not fit the division's work number

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "support/expected.hpp"
 #include "support/random_numbers.hpp"
 
 namespace vln::test {
@@ -13,12 +14,6 @@ namespace {
 using Words = std::vector<std::uint16_t>;
 
 constexpr char kTooFar[] = "Shift Left too far, beyond max word size.\n";
-
-// Number of words of a magnitude, without leading zeros.
-int WordsIn(const mpz_class& magnitude) {
-  return magnitude == 0 ? 0
-                        : static_cast<int>((mpz_sizeinbase(magnitude.get_mpz_t(), 2) + 15) / 16);
-}
 
 mpz_class Signed(int sign, const mpz_class& magnitude) {
   return sign < 0 ? mpz_class(-magnitude) : magnitude;
@@ -30,7 +25,7 @@ struct Before {
       : value(ToMpz(x)),
         magnitude(abs(value)),
         len(x.Len),
-        normal_len(WordsIn(magnitude)),
+        normal_len(WordLength(magnitude)),
         sign(x.Sign),
         capacity(x.MaxLen),
         stored(x.Words, x.Words + x.MaxLen) {}
@@ -79,42 +74,8 @@ void ExpectNumber(const Vln& x, const mpz_class& value, int sign, int len) {
 
 // ---- Addition and subtraction ----------------------------------------------------------------
 
-// What x := x + y (or x - y) must give, and what it leaves in y.
-struct Sum {
-  std::string fatal;  // the fatal message, or empty
-  mpz_class value;
-  int sign = 1;
-  int len = 0;
-  int y_len = 0;      // y's Len afterwards
-  int zeroed_to = 0;  // y's words from y_len up to here are zero afterwards
-};
-
-Sum ExpectedSum(bool subtract, const Before& x, const Before& y) {
-  Sum e;
-  const bool add_magnitudes = subtract ? x.sign != y.sign : x.sign == y.sign;
-  if (add_magnitudes) {
-    // Un-normalized: the longer length, one more after a final carry.
-    const int m = std::max(x.len, y.len);
-    e.y_len = y.len;
-    e.zeroed_to = m;
-    const mpz_class sum = x.magnitude + y.magnitude;
-    e.len = m + (WordsIn(sum) > m ? 1 : 0);
-    if (m > x.capacity || e.len > x.capacity) e.fatal = "Add Abs too big error";
-    e.sign = x.sign;
-    e.value = Signed(x.sign, sum);
-    return e;
-  }
-  // Both operands are normalized first; the sign flips when |x| < |y|.
-  const int m = std::max(x.normal_len, y.normal_len);
-  e.y_len = y.normal_len;
-  e.zeroed_to = m;
-  const bool flips = x.magnitude < y.magnitude;
-  if (flips && m > x.capacity) e.fatal = "Sub Abs too big error";
-  const mpz_class difference = abs(x.magnitude - y.magnitude);
-  e.sign = flips ? -x.sign : x.sign;
-  e.value = Signed(e.sign, difference);
-  e.len = WordsIn(difference);
-  return e;
+SumOperand Operand(const Before& b) {
+  return {b.magnitude, b.len, b.sign, b.capacity};
 }
 
 using AddSubDifferential = UnitFixture;
@@ -123,7 +84,7 @@ using AddSubDifferential = UnitFixture;
 void CheckAddSub(platform::FakeServices& fake, bool subtract, Vln& y, Vln& x) {
   const bool same = &x == &y;
   const Before bx(x), by(y);
-  const Sum e = ExpectedSum(subtract, bx, by);
+  const SumResult e = ExpectedSum(Operand(bx), Operand(by), subtract ? -by.sign : by.sign);
   fake.output.clear();
   if (!e.fatal.empty()) {
     EXPECT_FATAL(fake, subtract ? Sub(y, x) : Add(y, x), e.fatal);
@@ -133,7 +94,7 @@ void CheckAddSub(platform::FakeServices& fake, bool subtract, Vln& y, Vln& x) {
   }
   subtract ? Sub(y, x) : Add(y, x);
   EXPECT_EQ(fake.output, "");
-  ExpectNumber(x, e.value, e.sign, e.len);
+  ExpectNumber(x, Signed(e.sign, e.magnitude), e.sign, e.len);
   ExpectNothingBeyondCapacity(x);
   if (same) return;
   ExpectNumber(y, by.value, by.sign, e.y_len);
@@ -173,13 +134,14 @@ TEST_F(AddSubDifferential, SubIntMatchesGmp) {
     // SubInt subtracts a number that SetInt makes of n.
     Number subtrahend = MakeNumber({});
     SetInt(n, *subtrahend);
-    const Sum e = ExpectedSum(true, Before(*x), Before(*subtrahend));
+    const SumResult e =
+        ExpectedSum(Operand(Before(*x)), Operand(Before(*subtrahend)), -subtrahend->Sign);
     if (!e.fatal.empty()) {
       EXPECT_FATAL(fake, SubInt(n, *x), e.fatal);
       continue;
     }
     SubInt(n, *x);
-    ExpectNumber(*x, e.value, e.sign, e.len);
+    ExpectNumber(*x, Signed(e.sign, e.magnitude), e.sign, e.len);
     ExpectNothingBeyondCapacity(*x);
   }
 }
@@ -226,7 +188,7 @@ TEST_F(AddSubDifferential, AddWordsMatchesGmp) {
     b.resize(kMaxCapacity + 1, kPoison);
     a.push_back(kPoison);  // never read
     AddWords(a.data(), b.data(), na, nb);
-    ASSERT_EQ(nb, m + (WordsIn(expected) > m ? 1 : 0));
+    ASSERT_EQ(nb, m + (WordLength(expected) > m ? 1 : 0));
     mpz_class sum;
     mpz_import(sum.get_mpz_t(), static_cast<std::size_t>(nb), -1, 2, 0, 0, b.data());
     EXPECT_EQ(sum, expected);
@@ -287,7 +249,7 @@ TEST_F(ShiftDifferential, ShlBitsMatchesGmp) {
     }
     // The bit shift normalizes; the word shift then adds its words, or warns and adds none.
     const mpz_class shifted = bx.magnitude << bits;
-    const int len = WordsIn(shifted);
+    const int len = WordLength(shifted);
     ShlBits(count, *x);
     if (words > 0 && len + static_cast<int>(words) > bx.capacity) {
       EXPECT_EQ(fake.output, kTooFar);

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "support/expected.hpp"
 #include "support/random_numbers.hpp"
 #include "vln/nat.hpp"
 
@@ -9,11 +10,6 @@ namespace vln::test {
 namespace {
 
 using MulDivDifferential = UnitFixture;
-
-// Words of the normalized magnitude of value.
-int WordLength(const mpz_class& value) {
-  return value == 0 ? 0 : static_cast<int>((mpz_sizeinbase(value.get_mpz_t(), 2) + 15) / 16);
-}
 
 std::string Describe(const Vln& x) {
   std::string text = "Len " + std::to_string(x.Len) + " Sign " + std::to_string(x.Sign);

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "support/expected.hpp"
 #include "support/random_numbers.hpp"
 #include "support/unit_fixture.hpp"
 
@@ -37,34 +38,9 @@ std::vector<std::string> Groups(const mpz_class& value) {
   return groups;
 }
 
-std::string GroupText(const std::vector<std::string>& groups, std::size_t j) {
-  return groups[j] + "[" + std::to_string(9 * j) + "]  ";
-}
-
-// The text of a nonzero |value| in modes 0, 1 and 2, built from GMP's digits.
+// The text of a nonzero number of this value: the text of its magnitude.
 std::string Expected(std::int16_t mode, const mpz_class& value) {
-  const std::vector<std::string> groups = Groups(value);
-  const std::size_t n = groups.size();
-  std::string text = "VLN= ";
-  if (mode == 0) {
-    text += std::string(n, '+');
-    for (std::size_t j = n; j-- > 0;) {
-      if ((n - 1 - j) % 4 == 0) text += "\n --- ";
-      text += GroupText(groups, j);
-    }
-  } else if (mode == 1) {
-    for (std::size_t j = 0; j < n; ++j) {
-      text += GroupText(groups, j);
-      if (j % 4 == 3) text += "\n --- ";
-    }
-  } else if (mode == 2) {
-    const mpz_class two32 = mpz_class(1) << 32;
-    for (std::size_t j = 0; j < n; ++j) {
-      text += "+";
-      if (mpz_class(abs(value) / Pow10(9 * (j + 1))) < two32) text += GroupText(groups, j);
-    }
-  }
-  return text;
+  return WriteVlnText(mode, abs(value));
 }
 
 TEST_F(OutputTest, ZeroOfLengthZeroWritesTheZeroTextInEveryMode) {

@@ -5,12 +5,12 @@
 // the sanitizer build the exact blocks also catch any read or write beyond a number's capacity.
 // VLN_DIFFERENTIAL_CASES and VLN_DIFFERENTIAL_SEED set the number of cases and the seed.
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
 
+#include "support/expected.hpp"
 #include "support/random_numbers.hpp"
 #include "support/unit_fixture.hpp"
 
@@ -917,19 +917,7 @@ TEST_F(RareCaseTest, WriteVlnOfFullProgramNumbersInExactBlocks) {
     Block x(m);
     fake.output.clear();
     WriteVln(0, *x);
-    const std::string digits = mpz_class((mpz_class(1) << (16 * capacity)) - 1).get_str();
-    std::string text = fake.output;
-    std::string written;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '[') {
-        std::size_t start = i;
-        while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
-        std::string group = text.substr(start, i - start);
-        if (!written.empty()) group.insert(0, 9 - group.size(), '0');
-        written += group;
-      }
-    }
-    EXPECT_EQ(written, digits) << working;
+    EXPECT_EQ(fake.output, WriteVlnText(0, (mpz_class(1) << (16 * capacity)) - 1)) << working;
     EXPECT_EQ((*x).Len, capacity);
   }
 }
