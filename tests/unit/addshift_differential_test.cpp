@@ -1,7 +1,9 @@
 // Shifts, addition and subtraction against GMP on random operands of up to 1000 words, both
 // signs, zeros of Len 0 and of one zero word, and un-normalized operands. Besides the value, each
-// case checks the sign and Len the unit's rules give, the warnings and fatal errors, and what
-// Add and Sub leave in their other operand.
+// case checks the sign (a sum keeps the target's sign, a difference too unless |x| < |y|, and a
+// zero result keeps it as well), Len (a sum the longer stored length and one word more after a
+// final carry, a difference normalized), the warnings and fatal errors, and what Add and Sub
+// leave in their other operand.
 #include <algorithm>
 #include <string>
 
@@ -80,7 +82,8 @@ SumOperand Operand(const Before& b) {
 
 using AddSubDifferential = UnitFixture;
 
-// Runs x := x ± y on copies of the operands and checks everything the unit's rules give.
+// Runs x := x ± y and checks x's value, sign and Len, the fatal error if any, and that y keeps
+// its value with its words zeroed from its Len up to the longer length.
 void CheckAddSub(platform::FakeServices& fake, bool subtract, Vln& y, Vln& x) {
   const bool same = &x == &y;
   const Before bx(x), by(y);
