@@ -9,7 +9,7 @@ BUILD_DIR = $(if $(filter default,$(PRESET)),build,build/$(PRESET))
 all: build
 
 build:
-	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake --preset $(PRESET)
+	@cmake --preset $(PRESET) >/dev/null  # every time, so that a changed preset takes effect
 	cmake --build --preset $(PRESET)
 
 test: build

@@ -9,31 +9,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing=()
-need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
-need_package() { dpkg -s "$1" >/dev/null 2>&1 || missing+=("$1"); }
+source tools/need.sh
 need_command cmake cmake
 need_command g++ g++
 need_command pkg-config pkg-config
-if command -v dpkg >/dev/null 2>&1; then
-  need_package python3
-  need_package libgmp-dev
-  need_package libbenchmark-dev
-  need_package libtommath-dev
-  need_package libboost-dev
-  need_package python3-matplotlib
-fi
-if ((${#missing[@]})); then
-  if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
-    echo "installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q "${missing[@]}"
-  else
-    echo "missing: ${missing[*]} (install them, then run make bench again)" >&2
-    exit 1
-  fi
-fi
+need_command python3 python3
+need_package python3
+need_package libgmp-dev
+need_package libbenchmark-dev
+need_package libtommath-dev
+need_package libboost-dev
+need_package python3-matplotlib
+install_missing
 # The system's Python, which has the packages above (and is the Python int measured).
 python=/usr/bin/python3
 [[ -x $python ]] || python=python3

@@ -54,12 +54,8 @@ endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vln.pc.in ${PROJECT_BINARY_DIR}/vln.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vln.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# The programs and their pages, as far as they are built.
+# The programs and their pages.
 foreach(program fibonacci factorial root)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-  if(EXISTS ${PROJECT_SOURCE_DIR}/man/${program}.1)
-    install(FILES ${PROJECT_SOURCE_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  endif()
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()

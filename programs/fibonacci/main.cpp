@@ -35,6 +35,9 @@ int main() {
     platform::WriteText("Enter Fibonacci Number - ");
     n = platform::ReadInt();
 
+    // Indexes 1 and 2 have labels of their own, seven columns wide, where WriteInt(i, 4) and two
+    // blanks give six: the dialogue sets their numbers one column further right than those of
+    // the listing below, and that layout is part of the program's output.
     vln::SetInt(0, *prev);
     platform::WriteText("   1   ");
     vln::WriteVln(0, *prev);

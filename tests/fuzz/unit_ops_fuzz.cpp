@@ -3,8 +3,7 @@
 // them with operands of its choosing. After every operation the numbers (value, sign, length
 // and the stored words that the contract names), the console text and the way the operation
 // ended (it returned, or ended the program through Fatal with its message) must be what the
-// operation's contract says. As in a program, no work number is ever passed to the unit. An
-// operation that is still a stub ("not implemented") is skipped.
+// operation's contract says. As in a program, no work number is ever passed to the unit.
 #include <gmpxx.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 
 #include "fuzz_input.hpp"
 #include "platform/fake_services.hpp"
+#include "support/expected.hpp"
 #include "vln/internal.hpp"
 #include "vln/vln.hpp"
 
@@ -25,6 +25,8 @@ namespace {
 using vln::Vln;
 using vln::fuzz::FuzzInput;
 using vln::fuzz::Words64;
+using vln::test::ExpectedSum;
+using vln::test::WordLength;
 
 constexpr int kNumbers = 4;
 constexpr int kMaxSteps = 40;
@@ -62,11 +64,6 @@ mpz_class Magnitude(const Vln& x) {
   return FromWords(x.Words, x.Len);
 }
 
-// Words in the normalized form of a magnitude.
-int WordLength(const mpz_class& m) {
-  return m == 0 ? 0 : static_cast<int>((mpz_sizeinbase(m.get_mpz_t(), 2) + 15) / 16);
-}
-
 mpz_class PowerOfTwo(unsigned long bits) {
   mpz_class value;
   mpz_setbit(value.get_mpz_t(), bits);
@@ -88,85 +85,9 @@ std::string Show(const State& s) {
 
 // ---- What the contracts give -----------------------------------------------------------------
 
-// The console text of WriteVln for a number whose Len is not 0: its groups of nine digits.
-std::string GroupsText(int mode, const mpz_class& magnitude) {
-  std::vector<unsigned long> groups;
-  mpz_class rest = magnitude;
-  std::vector<bool> short_after;  // the quotient after group k is below 2^32
-  do {
-    groups.push_back(mpz_class(rest % 1000000000).get_ui());
-    rest /= 1000000000;
-    short_after.push_back(rest < PowerOfTwo(32));
-  } while (rest != 0);
-  auto group = [&](int k) {
-    return std::to_string(groups[k - 1]) + "[" + std::to_string(9 * (k - 1)) + "]  ";
-  };
-  const int n = static_cast<int>(groups.size());
-  std::string text;
-  if (mode == 0) {
-    text.append(n, '+');
-    for (int j = n; j >= 1; --j) {
-      if (j % 4 == n % 4) text += "\n --- ";
-      text += group(j);
-    }
-  } else if (mode == 1) {
-    for (int k = 1; k <= n; ++k) {
-      text += group(k);
-      if (k % 4 == 0) text += "\n --- ";
-    }
-  } else if (mode == 2) {
-    for (int k = 1; k <= n; ++k) {
-      text += "+";
-      if (short_after[k - 1]) text += group(k);
-    }
-  }
-  return text;
-}
-
-// Add and Sub on magnitudes and signs: the target x, the operand y (with y_sign being the sign
-// it is added with) and what the target and the operand hold afterwards.
-struct AddSubResult {
-  std::string fatal;
-  mpz_class magnitude;
-  int sign = 1;
-  int len = 0;
-  int operand_len = 0;  // Len of y afterwards
-  int zeroed_to = 0;    // y's words from its Len up to here are zero afterwards
-};
-
-AddSubResult AddSub(const State& x, const State& y, int y_sign) {
-  AddSubResult r;
-  const mpz_class xm = Magnitude(x);
-  const mpz_class ym = Magnitude(y);
-  if (x.sign + y_sign != 0) {  // the magnitudes are added, into x's length or one more
-    const int m = std::max(x.len, y.len);
-    r.operand_len = y.len;
-    r.zeroed_to = m;
-    if (m > x.max_len) {
-      r.fatal = "Add Abs too big error";
-      return r;
-    }
-    r.magnitude = xm + ym;
-    r.sign = x.sign;
-    r.len = m;
-    if (r.magnitude >= PowerOfTwo(16ul * static_cast<unsigned long>(m))) {
-      if (m == x.max_len) r.fatal = "Add Abs too big error";
-      r.len = m + 1;
-    }
-    return r;
-  }
-  r.operand_len = WordLength(ym);
-  r.zeroed_to = std::max(WordLength(xm), WordLength(ym));
-  if (xm >= ym) {
-    r.magnitude = xm - ym;
-    r.sign = x.sign;
-  } else {
-    if (WordLength(ym) > x.max_len) r.fatal = "Sub Abs too big error";
-    r.magnitude = ym - xm;
-    r.sign = -x.sign;
-  }
-  r.len = WordLength(r.magnitude);
-  return r;
+// An operand of Add or Sub as it was before the operation.
+vln::test::SumOperand Operand(const State& s) {
+  return {Magnitude(s), s.len, s.sign, s.max_len};
 }
 
 // The smallest f with b·2^f >= a, for top words a and b.
@@ -212,9 +133,6 @@ enum Op {
   kOps
 };
 
-// Operations found to be stubs in this process.
-bool stubbed[kOps] = {};
-
 class Harness {
  public:
   explicit Harness(FuzzInput& in) : in_(in) {
@@ -255,7 +173,7 @@ class Harness {
   }
 
  private:
-  enum class End { kReturned, kFatal, kStub };
+  enum class End { kReturned, kFatal };
 
   // ---- Choices from the input ----
 
@@ -398,11 +316,6 @@ class Harness {
       no_heap();
       Expect(request.code == platform::kExitFailure,
              "the program ended with code " + std::to_string(request.code));
-      const std::string stub = "not implemented\n";
-      if (fake_.output.size() >= stub.size() &&
-          fake_.output.compare(fake_.output.size() - stub.size(), stub.size(), stub) == 0) {
-        return End::kStub;
-      }
       return End::kFatal;
     }
   }
@@ -453,17 +366,12 @@ class Harness {
   }
 
   // Runs one operation: records it, runs it, and checks how it ended. True when it returned and
-  // its results are to be checked; after a Fatal or a stub the numbers are put back as they were.
-  bool Perform(Op op, const std::string& text, const std::function<void()>& operation,
+  // its results are to be checked; after a Fatal the numbers are put back as they were.
+  bool Perform(const std::string& text, const std::function<void()>& operation,
                const std::string& fatal, const std::string& output = "",
                const std::function<void()>& after_fatal = nullptr) {
     trace_ += "  " + text + "\n";
     const End end = Call(operation);
-    if (end == End::kStub) {
-      stubbed[op] = true;
-      RestoreAll();
-      return false;
-    }
     ExpectEnd(end, fatal, output);
     if (end == End::kFatal) {
       if (after_fatal) after_fatal();
@@ -487,7 +395,6 @@ class Harness {
 
   void Step() {
     const Op op = static_cast<Op>(in_.Byte() % kOps);
-    if (stubbed[op]) return;
     before_.clear();
     for (Vln* x : x_) before_.push_back(Save(*x));
     const int i = Pick();
@@ -514,7 +421,6 @@ class Harness {
         const std::int16_t sign = in_.Byte() % 2 ? -1 : 1;
         const auto n = static_cast<std::int16_t>(words.size());
         if (!Perform(
-                op,
                 "SetWords(" + std::to_string(n) + ", " + std::to_string(sign) + ", " + N(i) + ")",
                 [&] { vln::SetWords(n, sign, words.data(), x); }, ""))
           return;
@@ -526,8 +432,7 @@ class Harness {
       case kSetInt: {
         const std::int16_t n = SmallInt();
         if (!Perform(
-                op, "SetInt(" + std::to_string(n) + ", " + N(i) + ")", [&] { vln::SetInt(n, x); },
-                ""))
+                "SetInt(" + std::to_string(n) + ", " + N(i) + ")", [&] { vln::SetInt(n, x); }, ""))
           return;
         ExpectNumber(i, mpz_class(std::abs(n)), n < 0 ? -1 : 1, 1);
         return;
@@ -537,7 +442,7 @@ class Harness {
         const State& by = before_[static_cast<std::size_t>(j)];
         const std::string fatal = by.len > cap ? "copy too big error" : "";
         if (!Perform(
-                op, "Copy(" + N(j) + ", " + N(i) + ")", [&] { vln::Copy(*x_[j], x); }, fatal, "",
+                "Copy(" + N(j) + ", " + N(i) + ")", [&] { vln::Copy(*x_[j], x); }, fatal, "",
                 [&] { ExpectUnchanged(i); }))
           return;
         ExpectNumber(i, Magnitude(by), by.sign, by.len);
@@ -547,7 +452,7 @@ class Harness {
       case kClear: {
         const int n = in_.Range(-3, cap + 1);
         if (!Perform(
-                op, "Clear(" + std::to_string(n) + ", " + N(i) + ")",
+                "Clear(" + std::to_string(n) + ", " + N(i) + ")",
                 [&] { vln::Clear(static_cast<std::int16_t>(n), x); },
                 n > cap ? "Clear too big error" : "", "", [&] { ExpectUnchanged(i); }))
           return;
@@ -558,7 +463,7 @@ class Harness {
       }
       case kNormalize: {
         if (!Perform(
-                op, "Normalize(" + N(i) + ")", [&] { vln::Normalize(x); }, ""))
+                "Normalize(" + N(i) + ")", [&] { vln::Normalize(x); }, ""))
           return;
         ExpectNumber(i, Magnitude(bx), bx.sign, WordLength(Magnitude(bx)));
         ExpectWordsKept(i, 0, cap);
@@ -567,7 +472,7 @@ class Harness {
       case kBitLength: {
         int bits = -1;
         if (!Perform(
-                op, "BitLength(" + N(i) + ")", [&] { bits = vln::BitLength(x); }, ""))
+                "BitLength(" + N(i) + ")", [&] { bits = vln::BitLength(x); }, ""))
           return;
         const mpz_class m = Magnitude(bx);
         const int wanted = m == 0 ? 0 : static_cast<int>(mpz_sizeinbase(m.get_mpz_t(), 2));
@@ -581,7 +486,7 @@ class Harness {
         const int j = Pick();
         bool ge = false;
         if (!Perform(
-                op, "AbsGE(" + N(i) + ", " + N(j) + ")", [&] { ge = vln::AbsGE(x, *x_[j]); }, ""))
+                "AbsGE(" + N(i) + ", " + N(j) + ")", [&] { ge = vln::AbsGE(x, *x_[j]); }, ""))
           return;
         const mpz_class a = Magnitude(bx);
         const mpz_class b = Magnitude(before_[static_cast<std::size_t>(j)]);
@@ -604,7 +509,7 @@ class Harness {
         const int count = in_.Range(0, cap + 1);
         const bool refused = bx.len + count > cap;
         if (!Perform(
-                op, "ShiftLeftWords(" + std::to_string(count) + ", " + N(i) + ")",
+                "ShiftLeftWords(" + std::to_string(count) + ", " + N(i) + ")",
                 [&] { vln::ShiftLeftWords(static_cast<std::int16_t>(count), x); }, "",
                 refused ? "Shift Left too far, beyond max word size.\n" : ""))
           return;
@@ -617,7 +522,7 @@ class Harness {
         const std::string text = "ShlBits(" + std::to_string(count) + ", " + N(i) + ")";
         if (bx.len == 0 || count == 0) {
           if (Perform(
-                  op, text, [&] { vln::ShlBits(count, x); }, ""))
+                  text, [&] { vln::ShlBits(count, x); }, ""))
             ExpectUnchanged(i);
           return;
         }
@@ -630,7 +535,7 @@ class Harness {
         const bool lost = bx.len == cap && out != 0;  // fatal before the word shift
         const bool refused = !lost && words > 0 && len + words > cap;
         if (!Perform(
-                op, text, [&] { vln::ShlBits(count, x); }, lost ? "shl too big error" : "",
+                text, [&] { vln::ShlBits(count, x); }, lost ? "shl too big error" : "",
                 refused ? "Shift Left too far, beyond max word size.\n" : ""))
           return;
         if (refused) return ExpectNumber(i, shifted, bx.sign, len);
@@ -640,7 +545,7 @@ class Harness {
       case kShl1: {
         const bool carry = bx.len > 0 && bx.words[static_cast<std::size_t>(bx.len - 1)] >= 0x8000;
         if (!Perform(
-                op, "Shl1(" + N(i) + ")", [&] { vln::Shl1(x); },
+                "Shl1(" + N(i) + ")", [&] { vln::Shl1(x); },
                 carry && bx.len == cap ? "shl too big error" : ""))
           return;
         ExpectNumber(i, Magnitude(bx) * 2, bx.sign, bx.len + carry);
@@ -648,7 +553,7 @@ class Harness {
       }
       case kShr1: {
         if (!Perform(
-                op, "Shr1(" + N(i) + ")", [&] { vln::Shr1(x); }, ""))
+                "Shr1(" + N(i) + ")", [&] { vln::Shr1(x); }, ""))
           return;
         ExpectNumber(i, Magnitude(bx) / 2, bx.sign, bx.len);
         return;
@@ -657,8 +562,8 @@ class Harness {
         const std::uint16_t n = BitCount(cap);
         const bool refused = n / 16 + 1 > cap;
         if (!Perform(
-                op, "TwoNth(" + std::to_string(n) + ", " + N(i) + ")", [&] { vln::TwoNth(n, x); },
-                "", refused ? "Two Big in TwoNth\n" : ""))
+                "TwoNth(" + std::to_string(n) + ", " + N(i) + ")", [&] { vln::TwoNth(n, x); }, "",
+                refused ? "Two Big in TwoNth\n" : ""))
           return;
         if (refused) return ExpectUnchanged(i);
         ExpectNumber(i, PowerOfTwo(n), 1, n / 16 + 1);
@@ -668,16 +573,17 @@ class Harness {
       case kSub: {
         const int j = Pick();
         const State& by = before_[static_cast<std::size_t>(j)];
-        const AddSubResult r = AddSub(bx, by, op == kSub ? -by.sign : by.sign);
+        const vln::test::SumResult r =
+            ExpectedSum(Operand(bx), Operand(by), op == kSub ? -by.sign : by.sign);
         const std::string name = op == kSub ? "Sub(" : "Add(";
         if (!Perform(
-                op, name + N(j) + ", " + N(i) + ")",
+                name + N(j) + ", " + N(i) + ")",
                 [&] { op == kSub ? vln::Sub(*x_[j], x) : vln::Add(*x_[j], x); }, r.fatal))
           return;
         ExpectNumber(i, r.magnitude, r.sign, r.len);
         if (j != i) {
-          ExpectNumber(j, Magnitude(by), by.sign, r.operand_len);
-          ExpectWordsZero(j, r.operand_len, r.zeroed_to);
+          ExpectNumber(j, Magnitude(by), by.sign, r.y_len);
+          ExpectWordsZero(j, r.y_len, r.zeroed_to);
         }
         return;
       }
@@ -688,9 +594,9 @@ class Harness {
         y.max_len = max_words_;
         y.sign = n < 0 ? -1 : 1;
         y.words = {static_cast<std::uint16_t>(std::abs(n))};
-        const AddSubResult r = AddSub(bx, y, -y.sign);
+        const vln::test::SumResult r = ExpectedSum(Operand(bx), Operand(y), -y.sign);
         if (!Perform(
-                op, "SubInt(" + std::to_string(n) + ", " + N(i) + ")", [&] { vln::SubInt(n, x); },
+                "SubInt(" + std::to_string(n) + ", " + N(i) + ")", [&] { vln::SubInt(n, x); },
                 r.fatal))
           return;
         ExpectNumber(i, r.magnitude, r.sign, r.len);
@@ -699,7 +605,7 @@ class Harness {
       case kComplement: {
         const int count = in_.Range(-2, cap);
         if (!Perform(
-                op, "Complement(" + std::to_string(count) + ", " + N(i) + ")",
+                "Complement(" + std::to_string(count) + ", " + N(i) + ")",
                 [&] { vln::Complement(static_cast<std::int16_t>(count), x); }, ""))
           return;
         if (count <= 0) return ExpectUnchanged(i);
@@ -733,7 +639,7 @@ class Harness {
           operation = [&x, n] { vln::MulInt(n, x); };
         }
         const bool refused = bx.len + y.len > cap;
-        if (!Perform(op, text, operation, "", refused ? "multiply result - too big error\n" : ""))
+        if (!Perform(text, operation, "", refused ? "multiply result - too big error\n" : ""))
           return;
         if (j >= 0 && j != i) ExpectUnchanged(j);
         if (refused) return ExpectUnchanged(i);
@@ -775,7 +681,7 @@ class Harness {
         std::string warnings;
         for (int k = 0; k < refusals; ++k) warnings += "multiply result - too big error\n";
         if (!Perform(
-                op, "Power(" + std::to_string(n) + ", " + N(i) + ")",
+                "Power(" + std::to_string(n) + ", " + N(i) + ")",
                 [&] { vln::Power(static_cast<std::int16_t>(n), x); }, "", warnings))
           return;
         if (n <= 1) return ExpectUnchanged(i);
@@ -791,8 +697,8 @@ class Harness {
         }
         int f = 99;
         if (!Perform(
-                op, "AlignShift(" + N(i) + ", " + N(j) + ")",
-                [&] { f = vln::AlignShift(x, *x_[j]); }, ""))
+                "AlignShift(" + N(i) + ", " + N(j) + ")", [&] { f = vln::AlignShift(x, *x_[j]); },
+                ""))
           return;
         const int wanted = Alignment(bx.words[static_cast<std::size_t>(bx.len - 1)],
                                      b.words[static_cast<std::size_t>(b.len - 1)]);
@@ -818,7 +724,7 @@ class Harness {
           fatal = "divide by zero error";
         }
         if (!Perform(
-                op, "Divide(" + N(d) + ", " + N(r) + ", " + N(q) + ")",
+                "Divide(" + N(d) + ", " + N(r) + ", " + N(q) + ")",
                 [&] { vln::Divide(*x_[d], *x_[r], *x_[q]); }, fatal))
           return;
         ExpectUnchanged(d);
@@ -838,14 +744,9 @@ class Harness {
         const int mode = in_.Range(-1, 3);
         const mpz_class m = Magnitude(bx);
         const bool exact = bx.len <= 1 || bx.words[static_cast<std::size_t>(bx.len - 1)] != 0;
-        std::string text = "VLN= ";
-        text += bx.len == 0 ? "  -000- " : GroupsText(mode, m);
+        const std::string text = bx.len == 0 ? "VLN=   -000- " : vln::test::WriteVlnText(mode, m);
         trace_ += "  WriteVln(" + std::to_string(mode) + ", " + N(i) + ")\n";
         const End end = Call([&] { vln::WriteVln(static_cast<std::int16_t>(mode), x); });
-        if (end == End::kStub) {
-          stubbed[op] = true;
-          return RestoreAll();
-        }
         if (bx.len > 0 && max_words_ < 2) {  // Billion does not fit the division's work number
           ExpectEnd(end, "copy too big error", "VLN= ");
           return RestoreAll();
@@ -873,10 +774,6 @@ class Harness {
         const mpz_class m = Magnitude(bx);
         trace_ += "  Root(" + std::to_string(n) + ", " + N(i) + ")\n";
         const End end = Call([&] { vln::Root(static_cast<std::int16_t>(n), x); });
-        if (end == End::kStub) {
-          stubbed[op] = true;
-          return RestoreAll();
-        }
         // Degree below 2, and an even root of a negative number: the warning, x unchanged.
         if (n < 2 || (m != 0 && bx.sign < 0 && n % 2 == 0)) {
           ExpectEnd(end, "", "Illegal Root parameter\n");

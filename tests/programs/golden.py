@@ -119,7 +119,7 @@ def dialogue(program, text):
 
 CASES = {
     fibonacci: {
-        "worked_example": "4\n0\n",
+        "list_to_4": "4\n0\n",
         "index_10": "10\n0\n",
         "one_group_last": "45\n0\n",
         "two_groups_first": "46\n0\n",
@@ -139,7 +139,7 @@ CASES = {
         "out_of_range_negative": "-32769\n",
     },
     factorial: {
-        "worked_example": "3\n0\n",
+        "list_to_3": "3\n0\n",
         "one_group_last": "12\n0\n",
         "two_groups_first": "13\n0\n",
         "three_groups_25": "25\n0\n",

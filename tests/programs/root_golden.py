@@ -69,7 +69,7 @@ def root(console, out):
 
 
 CASES = {
-    "worked_example": "2\n2\n0\n",
+    "root_of_2_to_2_places": "2\n2\n0\n",
     "small_precisions": "2\n1\n2\n0\n2\n-3\n0\n",
     "one_and_nine": "1\n2\n9\n2\n1\n3\n0\n",
     "two_words_of_root": "1\n9\n2\n10\n0\n",

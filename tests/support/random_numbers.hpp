@@ -14,7 +14,7 @@
 
 #include "support/unit_fixture.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 
 inline long DifferentialCases(long fallback = 2000) {
   const char* text = std::getenv("VLN_DIFFERENTIAL_CASES");
@@ -88,4 +88,4 @@ inline Number RandomNumber(std::mt19937_64& random, const RandomOptions& options
   return MakeNumber(words, sign, capacity);
 }
 
-}  // namespace vln::testing
+}  // namespace vln::test

@@ -14,7 +14,7 @@
 #include "vln/internal.hpp"
 #include "vln/vln.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 
 // Words that a test never stored: a number must not read them as part of its value.
 inline constexpr std::uint16_t kPoison = 0xA5A5;
@@ -55,7 +55,7 @@ inline Number FromMpz(const mpz_class& value, std::int16_t capacity = kMaxCapaci
 }
 
 // Runs the unit on FakeServices, freshly started, with the given working size.
-class UnitTest : public ::testing::Test {
+class UnitFixture : public ::testing::Test {
  protected:
   void StartUnit(std::int16_t max_words) {
     detail::RestartUnit();
@@ -68,7 +68,7 @@ class UnitTest : public ::testing::Test {
   platform::FakeServices fake;
 };
 
-}  // namespace vln::testing
+}  // namespace vln::test
 
 // Runs statement, which must end the program with the given exit code.
 #define EXPECT_PROGRAM_END(statement, exit_code)                   \

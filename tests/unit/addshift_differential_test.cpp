@@ -1,24 +1,21 @@
 // Shifts, addition and subtraction against GMP on random operands of up to 1000 words, both
 // signs, zeros of Len 0 and of one zero word, and un-normalized operands. Besides the value, each
-// case checks the sign and Len the unit's rules give, the warnings and fatal errors, and what
-// Add and Sub leave in their other operand.
+// case checks the sign (a sum keeps the target's sign, a difference too unless |x| < |y|, and a
+// zero result keeps it as well), Len (a sum the longer stored length and one word more after a
+// final carry, a difference normalized), the warnings and fatal errors, and what Add and Sub
+// leave in their other operand.
 #include <algorithm>
 #include <string>
 
+#include "support/expected.hpp"
 #include "support/random_numbers.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
 using Words = std::vector<std::uint16_t>;
 
 constexpr char kTooFar[] = "Shift Left too far, beyond max word size.\n";
-
-// Number of words of a magnitude, without leading zeros.
-int WordsIn(const mpz_class& magnitude) {
-  return magnitude == 0 ? 0
-                        : static_cast<int>((mpz_sizeinbase(magnitude.get_mpz_t(), 2) + 15) / 16);
-}
 
 mpz_class Signed(int sign, const mpz_class& magnitude) {
   return sign < 0 ? mpz_class(-magnitude) : magnitude;
@@ -30,7 +27,7 @@ struct Before {
       : value(ToMpz(x)),
         magnitude(abs(value)),
         len(x.Len),
-        normal_len(WordsIn(magnitude)),
+        normal_len(WordLength(magnitude)),
         sign(x.Sign),
         capacity(x.MaxLen),
         stored(x.Words, x.Words + x.MaxLen) {}
@@ -72,58 +69,25 @@ void ExpectNothingBeyondCapacity(const Vln& x) {
 }
 
 void ExpectNumber(const Vln& x, const mpz_class& value, int sign, int len) {
-  EXPECT_TRUE(ToMpz(x) == value) << "wrong value";
+  EXPECT_EQ(ToMpz(x), value);
   EXPECT_EQ(x.Sign, sign);
   EXPECT_EQ(x.Len, len);
 }
 
 // ---- Addition and subtraction ----------------------------------------------------------------
 
-// What x := x + y (or x - y) must give, and what it leaves in y.
-struct Sum {
-  std::string fatal;  // the fatal message, or empty
-  mpz_class value;
-  int sign = 1;
-  int len = 0;
-  int y_len = 0;      // y's Len afterwards
-  int zeroed_to = 0;  // y's words from y_len up to here are zero afterwards
-};
-
-Sum ExpectedSum(bool subtract, const Before& x, const Before& y) {
-  Sum e;
-  const bool add_magnitudes = subtract ? x.sign != y.sign : x.sign == y.sign;
-  if (add_magnitudes) {
-    // Un-normalized: the longer length, one more after a final carry.
-    const int m = std::max(x.len, y.len);
-    e.y_len = y.len;
-    e.zeroed_to = m;
-    const mpz_class sum = x.magnitude + y.magnitude;
-    e.len = m + (WordsIn(sum) > m ? 1 : 0);
-    if (m > x.capacity || e.len > x.capacity) e.fatal = "Add Abs too big error";
-    e.sign = x.sign;
-    e.value = Signed(x.sign, sum);
-    return e;
-  }
-  // Both operands are normalized first; the sign flips when |x| < |y|.
-  const int m = std::max(x.normal_len, y.normal_len);
-  e.y_len = y.normal_len;
-  e.zeroed_to = m;
-  const bool flips = x.magnitude < y.magnitude;
-  if (flips && m > x.capacity) e.fatal = "Sub Abs too big error";
-  const mpz_class difference = abs(x.magnitude - y.magnitude);
-  e.sign = flips ? -x.sign : x.sign;
-  e.value = Signed(e.sign, difference);
-  e.len = WordsIn(difference);
-  return e;
+SumOperand Operand(const Before& b) {
+  return {b.magnitude, b.len, b.sign, b.capacity};
 }
 
-using AddSubDifferential = UnitTest;
+using AddSubDifferential = UnitFixture;
 
-// Runs x := x ± y on copies of the operands and checks everything the unit's rules give.
+// Runs x := x ± y and checks x's value, sign and Len, the fatal error if any, and that y keeps
+// its value with its words zeroed from its Len up to the longer length.
 void CheckAddSub(platform::FakeServices& fake, bool subtract, Vln& y, Vln& x) {
   const bool same = &x == &y;
   const Before bx(x), by(y);
-  const Sum e = ExpectedSum(subtract, bx, by);
+  const SumResult e = ExpectedSum(Operand(bx), Operand(by), subtract ? -by.sign : by.sign);
   fake.output.clear();
   if (!e.fatal.empty()) {
     EXPECT_FATAL(fake, subtract ? Sub(y, x) : Add(y, x), e.fatal);
@@ -133,7 +97,7 @@ void CheckAddSub(platform::FakeServices& fake, bool subtract, Vln& y, Vln& x) {
   }
   subtract ? Sub(y, x) : Add(y, x);
   EXPECT_EQ(fake.output, "");
-  ExpectNumber(x, e.value, e.sign, e.len);
+  ExpectNumber(x, Signed(e.sign, e.magnitude), e.sign, e.len);
   ExpectNothingBeyondCapacity(x);
   if (same) return;
   ExpectNumber(y, by.value, by.sign, e.y_len);
@@ -173,13 +137,14 @@ TEST_F(AddSubDifferential, SubIntMatchesGmp) {
     // SubInt subtracts a number that SetInt makes of n.
     Number subtrahend = MakeNumber({});
     SetInt(n, *subtrahend);
-    const Sum e = ExpectedSum(true, Before(*x), Before(*subtrahend));
+    const SumResult e =
+        ExpectedSum(Operand(Before(*x)), Operand(Before(*subtrahend)), -subtrahend->Sign);
     if (!e.fatal.empty()) {
       EXPECT_FATAL(fake, SubInt(n, *x), e.fatal);
       continue;
     }
     SubInt(n, *x);
-    ExpectNumber(*x, e.value, e.sign, e.len);
+    ExpectNumber(*x, Signed(e.sign, e.magnitude), e.sign, e.len);
     ExpectNothingBeyondCapacity(*x);
   }
 }
@@ -204,8 +169,9 @@ TEST_F(AddSubDifferential, ComplementMatchesGmp) {
     mpz_import(low.get_mpz_t(), static_cast<std::size_t>(count), -1, 2, 0, 0, bx.stored.data());
     mpz_import(complement.get_mpz_t(), static_cast<std::size_t>(count), -1, 2, 0, 0, x->Words);
     const mpz_class modulus = mpz_class(1) << (16 * count);
-    EXPECT_TRUE(complement == (modulus - low) % modulus);
-    EXPECT_TRUE(std::equal(x->Words + count, x->Words + x->MaxLen, bx.stored.begin() + count));
+    EXPECT_EQ(complement, mpz_class((modulus - low) % modulus));
+    EXPECT_EQ(Words(x->Words + count, x->Words + x->MaxLen),
+              Words(bx.stored.begin() + count, bx.stored.end()));
     ExpectNothingBeyondCapacity(*x);
   }
 }
@@ -225,17 +191,17 @@ TEST_F(AddSubDifferential, AddWordsMatchesGmp) {
     b.resize(kMaxCapacity + 1, kPoison);
     a.push_back(kPoison);  // never read
     AddWords(a.data(), b.data(), na, nb);
-    ASSERT_EQ(nb, m + (WordsIn(expected) > m ? 1 : 0));
+    ASSERT_EQ(nb, m + (WordLength(expected) > m ? 1 : 0));
     mpz_class sum;
     mpz_import(sum.get_mpz_t(), static_cast<std::size_t>(nb), -1, 2, 0, 0, b.data());
-    EXPECT_TRUE(sum == expected);
+    EXPECT_EQ(sum, expected);
     EXPECT_TRUE(std::all_of(b.begin() + nb, b.end(), [](auto w) { return w == kPoison; }));
   }
 }
 
 // ---- Shifts ----------------------------------------------------------------------------------
 
-using ShiftDifferential = UnitTest;
+using ShiftDifferential = UnitFixture;
 
 TEST_F(ShiftDifferential, ShiftLeftWordsMatchesGmp) {
   std::mt19937_64 random = DifferentialRandom();
@@ -286,7 +252,7 @@ TEST_F(ShiftDifferential, ShlBitsMatchesGmp) {
     }
     // The bit shift normalizes; the word shift then adds its words, or warns and adds none.
     const mpz_class shifted = bx.magnitude << bits;
-    const int len = WordsIn(shifted);
+    const int len = WordLength(shifted);
     ShlBits(count, *x);
     if (words > 0 && len + static_cast<int>(words) > bx.capacity) {
       EXPECT_EQ(fake.output, kTooFar);
@@ -350,4 +316,4 @@ TEST_F(ShiftDifferential, TwoNthMatchesGmp) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

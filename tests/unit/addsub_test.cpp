@@ -1,10 +1,17 @@
 #include "support/unit_fixture.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
-using AddSubTest = UnitTest;
+using AddSubTest = UnitFixture;
 using Words = std::vector<std::uint16_t>;
+
+// count words of `low`, then the words `high`: runs of 0xFFFF or 0 for carries and borrows.
+Words Repeat(int count, std::uint16_t low, Words high = {}) {
+  Words words(static_cast<std::size_t>(count), low);
+  words.insert(words.end(), high.begin(), high.end());
+  return words;
+}
 
 // x := x + y or x := x - y, and the number x must be afterwards.
 struct SignedCase {
@@ -38,11 +45,24 @@ TEST_F(AddSubTest, AddAndSubGiveValueSignAndLen) {
       {"y a zero of Len 0", true, {4, 0, 9}, -1, {}, 1, {4, 0, 9}, 3, -1},
       {"equal signs, y a zero of Len 0", false, {4, 0, 0}, 1, {}, 1, {4, 0, 0}, 3, 1},
       {"subtract one-word zero", true, {4, 0}, 1, {0}, 1, {4}, 1, 1},
+      // Runs of all-ones words whose carry or borrow crosses from word 3 to 4 and from 7 to 8.
+      {"carry out of word 3", false, Repeat(4, 65535, {5}), 1, {1}, 1, Repeat(4, 0, {6}), 5, 1},
+      {"carry out of word 7", false, Repeat(8, 65535), -1, {1}, -1, Repeat(8, 0, {1}), 9, -1},
+      {"carry on past the fifth word", false, Repeat(5, 65535, {1}), 1,
+       Repeat(1, 1, {0, 0, 0, 65535}), 1, Repeat(4, 0, {65535, 2}), 6, 1},
+      {"sum of two ones runs", false, Repeat(8, 65535), 1, Repeat(8, 65535), 1,
+       Repeat(1, 65534, Repeat(7, 65535, {1})), 9, 1},
+      {"borrow into the fifth word", true, Repeat(4, 0, {1}), 1, {1}, 1, Repeat(4, 65535), 4, 1},
+      {"borrow into the ninth word", false, Repeat(8, 0, {1}), -1, {1}, 1, Repeat(8, 65535), 8, -1},
+      {"borrow through a zero run", true, Repeat(8, 0, {3}), 1, Repeat(5, 65535), 1,
+       Repeat(1, 1, Repeat(4, 0, {65535, 65535, 65535, 2})), 9, 1},
+      {"complement over five words", true, {1}, 1, Repeat(4, 0, {1}), 1, Repeat(4, 65535), 4, -1},
+      {"complement over nine words", false, {1}, -1, Repeat(8, 0, {1}), 1, Repeat(8, 65535), 8, 1},
   };
   for (const SignedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Number x = MakeNumber(c.x, c.x_sign, 8);
-    Number y = MakeNumber(c.y, c.y_sign, 8);
+    Number x = MakeNumber(c.x, c.x_sign, 16);
+    Number y = MakeNumber(c.y, c.y_sign, 16);
     const mpz_class y_value = ToMpz(*y);
     if (c.subtract) {
       Sub(*y, *x);
@@ -196,12 +216,20 @@ TEST_F(AddSubTest, AddWordsAddsArraysAndStoresTheLength) {
     Words b;
     Words expected;
   } cases[] = {
-      {{1, 0}, {65535, 65535}, {0, 0, 1}},        {{}, {4, 5}, {4, 5}},  {{1, 2, 3}, {}, {1, 2, 3}},
-      {{65535, 65535, 65535}, {1}, {0, 0, 0, 1}}, {{0, 0}, {3}, {3, 0}},
+      {{1, 0}, {65535, 65535}, {0, 0, 1}},
+      {{}, {4, 5}, {4, 5}},
+      {{1, 2, 3}, {}, {1, 2, 3}},
+      {{65535, 65535, 65535}, {1}, {0, 0, 0, 1}},
+      {{0, 0}, {3}, {3, 0}},
+      // Carries across the fourth and the eighth word.
+      {{1}, Repeat(4, 65535, {7}), Repeat(4, 0, {8})},
+      {Repeat(8, 65535), {1}, Repeat(8, 0, {1})},
+      {Repeat(1, 1, Repeat(3, 0, Repeat(4, 65535))), Repeat(4, 65535, Repeat(4, 0, {2})),
+       Repeat(8, 0, {3})},
   };
   for (const Case& c : cases) {
     Words b = c.b;
-    b.resize(8, kPoison);
+    b.resize(12, kPoison);
     std::int16_t nb = static_cast<std::int16_t>(c.b.size());
     AddWords(c.a.data(), b.data(), static_cast<std::int16_t>(c.a.size()), nb);
     ASSERT_EQ(nb, static_cast<std::int16_t>(c.expected.size()));
@@ -211,4 +239,4 @@ TEST_F(AddSubTest, AddWordsAddsArraysAndStoresTheLength) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

@@ -2,10 +2,10 @@
 
 #include "support/unit_fixture.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
-using DivideTest = UnitTest;
+using DivideTest = UnitFixture;
 using Words = std::vector<std::uint16_t>;
 
 TEST_F(DivideTest, AlignShiftComparesTopWordsOnly) {
@@ -274,4 +274,4 @@ TEST_F(DivideTest, OperandsTooLongAreFatal) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

@@ -2,18 +2,14 @@
 #include <memory>
 #include <string>
 
+#include "support/expected.hpp"
 #include "support/random_numbers.hpp"
 #include "vln/nat.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
-using MulDivDifferential = UnitTest;
-
-// Words of the normalized magnitude of value.
-int WordLength(const mpz_class& value) {
-  return value == 0 ? 0 : static_cast<int>((mpz_sizeinbase(value.get_mpz_t(), 2) + 15) / 16);
-}
+using MulDivDifferential = UnitFixture;
 
 std::string Describe(const Vln& x) {
   std::string text = "Len " + std::to_string(x.Len) + " Sign " + std::to_string(x.Sign);
@@ -151,6 +147,19 @@ struct PowerEffects {
   bool operator==(const PowerEffects&) const = default;
 };
 
+std::string Hex(const std::vector<std::uint16_t>& words) {
+  mpz_class value;
+  mpz_import(value.get_mpz_t(), words.size(), -1, 2, 0, 0, words.data());
+  return "0x" + value.get_str(16);
+}
+
+void PrintTo(const PowerEffects& e, std::ostream* out) {
+  *out << "{output \"" << e.output << "\", Len " << e.len << " Sign " << e.sign << " words "
+       << Hex(e.x_words) << ", ProdAcc " << Hex(e.prod_acc) << ", CarryAcc " << Hex(e.carry_acc)
+       << ", Work(1) Len " << e.base_len << " Sign " << e.base_sign << " words "
+       << Hex(e.base_words) << "}";
+}
+
 // Runs Power(n, x) on a copy of x, or with reference set the n - 1 calls of Multiply that it
 // stands for, from poisoned work numbers.
 PowerEffects RunPower(platform::FakeServices& fake, const Vln& x, std::int16_t n, bool reference) {
@@ -217,10 +226,7 @@ TEST_F(MulDivDifferential, PowerHasTheEffectsOfRepeatedMultiply) {
 
     const PowerEffects expected = RunPower(fake, *x, n, true);
     const PowerEffects effects = RunPower(fake, *x, n, false);
-    ASSERT_TRUE(effects == expected)
-        << what << ": Len " << effects.len << " Sign " << effects.sign << " and "
-        << effects.output.size() << " characters, not Len " << expected.len << " Sign "
-        << expected.sign << " and " << expected.output.size();
+    ASSERT_EQ(effects, expected) << what;
     const int refused = static_cast<int>(expected.output.size() / Warnings(1).size());
     if (n >= 2 && refused < n - 1) {
       mpz_class power;
@@ -554,4 +560,4 @@ TEST(MulDivDifferentialLimbs, DivRemOfLongOperandsInEveryShape) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

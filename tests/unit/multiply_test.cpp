@@ -3,13 +3,20 @@
 
 #include "support/unit_fixture.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
-using MultiplyTest = UnitTest;
+using MultiplyTest = UnitFixture;
 using Words = std::vector<std::uint16_t>;
 
 constexpr const char* kTooBig = "multiply result - too big error\n";
+
+// The warning line, count times.
+std::string TooBig(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += kTooBig;
+  return lines;
+}
 
 struct Product {
   Words x;
@@ -184,9 +191,7 @@ TEST_F(MultiplyTest, PowerBelowTwoLeavesTheNumberAsItIs) {
 TEST_F(MultiplyTest, PowerWarnsOncePerRefusedMultiplication) {
   Number x = MakeNumber({0, 1}, 1, 5);  // 65536
   Power(10, *x);
-  std::string seven;
-  for (int i = 0; i < 7; ++i) seven += kTooBig;
-  EXPECT_EQ(fake.output, seven);
+  EXPECT_EQ(fake.output, TooBig(7));
   EXPECT_EQ(WordsOf(*x), (Words{0, 0, 0, 1}));  // 2^48, the highest power that fitted
 }
 
@@ -227,8 +232,7 @@ TEST_F(MultiplyTest, PowerStopsAtTheFirstRefusedMultiplication) {
     EXPECT_EQ(ToMpz(*x), c.sign * c.power) << what;
     EXPECT_EQ(x->Len, c.len) << what;
     EXPECT_EQ(x->Sign, c.sign) << what;
-    EXPECT_EQ(fake.output.size(), c.warnings * std::string(kTooBig).size()) << what;
-    EXPECT_EQ(fake.output.find_first_not_of(kTooBig), std::string::npos) << what;
+    EXPECT_EQ(fake.output, TooBig(c.warnings)) << what;
   }
 }
 
@@ -239,9 +243,7 @@ TEST_F(MultiplyTest, PowerStopsAtTheWorkingSize) {
   Number x = MakeNumber({0, 1}, 1, 100);
   Power(50, *x);
   EXPECT_EQ(ToMpz(*x), mpz_class(1) << (16 * 38));
-  std::string twelve;
-  for (int i = 0; i < 12; ++i) twelve += kTooBig;
-  EXPECT_EQ(fake.output, twelve);
+  EXPECT_EQ(fake.output, TooBig(12));
 }
 
 TEST_F(MultiplyTest, PowerOfANumberLongerThanMaxWordsIsFatal) {
@@ -251,4 +253,4 @@ TEST_F(MultiplyTest, PowerOfANumberLongerThanMaxWordsIsFatal) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

@@ -1,12 +1,13 @@
 #include <string>
 
+#include "support/expected.hpp"
 #include "support/random_numbers.hpp"
 #include "support/unit_fixture.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
-using OutputTest = UnitTest;
+using OutputTest = UnitFixture;
 
 mpz_class Pow10(unsigned long e) {
   mpz_class p;
@@ -37,34 +38,9 @@ std::vector<std::string> Groups(const mpz_class& value) {
   return groups;
 }
 
-std::string GroupText(const std::vector<std::string>& groups, std::size_t j) {
-  return groups[j] + "[" + std::to_string(9 * j) + "]  ";
-}
-
-// The text of a nonzero |value| in modes 0, 1 and 2, built from GMP's digits.
+// The text of a nonzero number of this value: the text of its magnitude.
 std::string Expected(std::int16_t mode, const mpz_class& value) {
-  const std::vector<std::string> groups = Groups(value);
-  const std::size_t n = groups.size();
-  std::string text = "VLN= ";
-  if (mode == 0) {
-    text += std::string(n, '+');
-    for (std::size_t j = n; j-- > 0;) {
-      if ((n - 1 - j) % 4 == 0) text += "\n --- ";
-      text += GroupText(groups, j);
-    }
-  } else if (mode == 1) {
-    for (std::size_t j = 0; j < n; ++j) {
-      text += GroupText(groups, j);
-      if (j % 4 == 3) text += "\n --- ";
-    }
-  } else if (mode == 2) {
-    const mpz_class two32 = mpz_class(1) << 32;
-    for (std::size_t j = 0; j < n; ++j) {
-      text += "+";
-      if (mpz_class(abs(value) / Pow10(9 * (j + 1))) < two32) text += GroupText(groups, j);
-    }
-  }
-  return text;
+  return WriteVlnText(mode, abs(value));
 }
 
 TEST_F(OutputTest, ZeroOfLengthZeroWritesTheZeroTextInEveryMode) {
@@ -216,12 +192,18 @@ TEST_F(OutputTest, ModeTwoAtTheTwoWordBoundaryMatchesGmpDigits) {
 
 // The work numbers end as dividing the copy by 10^9 once per group leaves them: ProdAcc of
 // Len 0, RemWork the top group, and so on.
+struct State {
+  std::int16_t len, sign;
+  std::vector<std::uint16_t> words;
+  bool operator==(const State&) const = default;
+};
+
+void PrintTo(const State& s, std::ostream* out) {
+  *out << "{Len " << s.len << " Sign " << s.sign << " words " << ::testing::PrintToString(s.words)
+       << "}";
+}
+
 TEST_F(OutputTest, LeavesTheWorkNumbersAsOneDivisionPerGroup) {
-  struct State {
-    std::int16_t len, sign;
-    std::vector<std::uint16_t> words;
-    bool operator==(const State&) const = default;
-  };
   auto state = [](const Vln& v) { return State{v.Len, v.Sign, WordsOf(v)}; };
   auto work_numbers = [&] {
     return std::vector<State>{state(ProdAcc()), state(RemWork()), state(DivWork()), state(Work(5))};
@@ -241,7 +223,7 @@ TEST_F(OutputTest, LeavesTheWorkNumbersAsOneDivisionPerGroup) {
     const std::vector<State> expected = work_numbers();
     for (std::int16_t mode : {0, 1, 2, 3}) {
       Written(fake, mode, *x);
-      EXPECT_TRUE(work_numbers() == expected) << "mode " << mode << ", " << x->Len << " words";
+      EXPECT_EQ(work_numbers(), expected) << "mode " << mode << ", " << x->Len << " words";
     }
   }
 }
@@ -263,7 +245,7 @@ TEST_F(OutputTest, ZeroWordsOnTopWriteTheNormalizedNumber) {
 
 TEST_F(OutputTest, NumberWithZeroWordsOnTopEnds) {
   Number x = MakeNumber({5, 0, 0});
-  EXPECT_EQ(Written(fake, 0, *x).substr(0, 5), "VLN= ");
+  EXPECT_EQ(Written(fake, 0, *x), "VLN= +\n --- 5[0]  ");
 }
 
 TEST_F(OutputTest, TakesNothingFromTheHeap) {
@@ -282,4 +264,4 @@ TEST_F(OutputTest, NumberLongerThanTheWorkNumbersIsFatalBeforeAnyText) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

@@ -1,9 +1,9 @@
 #include "support/unit_fixture.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
-using RecordTest = UnitTest;
+using RecordTest = UnitFixture;
 using Words = std::vector<std::uint16_t>;
 
 TEST_F(RecordTest, NormalizeDropsLeadingZeroWordsOnly) {
@@ -146,4 +146,4 @@ TEST(MaxOfTest, ComparesUnsigned) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

@@ -4,10 +4,10 @@
 
 #include "support/random_numbers.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
-using RootDifferential = UnitTest;
+using RootDifferential = UnitFixture;
 
 // The passes of Root on x >= 1: g from 2^(bits div n), moved by (x - g^n) div (n·g^(n-1)) damped
 // to g div 4, until the move is 0 or after 50 passes. Returns how many passes run.
@@ -131,4 +131,4 @@ TEST_F(RootDifferential, RadicandsOfTheWholeWorkingSizeMatchGmp) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

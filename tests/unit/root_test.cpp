@@ -4,10 +4,10 @@
 
 #include "support/unit_fixture.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
-using RootTest = UnitTest;
+using RootTest = UnitFixture;
 
 constexpr const char* kIllegal = "Illegal Root parameter\n";
 
@@ -165,4 +165,4 @@ TEST_F(RootTest, TakesNoMemory) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

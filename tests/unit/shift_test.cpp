@@ -2,10 +2,10 @@
 
 #include "support/unit_fixture.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
-using ShiftTest = UnitTest;
+using ShiftTest = UnitFixture;
 using Words = std::vector<std::uint16_t>;
 
 constexpr char kTooFar[] = "Shift Left too far, beyond max word size.\n";
@@ -154,4 +154,4 @@ TEST_F(ShiftTest, TwoNthBeyondTheCapacityWarnsAndChangesNothing) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

@@ -1,7 +1,18 @@
 #include "support/unit_fixture.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
+
+// The fake services, also keeping every block taken, in order.
+class BlockRecordingServices : public platform::FakeServices {
+ public:
+  void* Take(std::size_t bytes) override {
+    void* block = FakeServices::Take(bytes);
+    blocks.push_back(block);
+    return block;
+  }
+  std::vector<const void*> blocks;
+};
 
 TEST(StateTest, StartUpWritesItsLineAndMakesBillion) {
   platform::FakeServices fake;
@@ -17,7 +28,7 @@ TEST(StateTest, StartUpWritesItsLineAndMakesBillion) {
 }
 
 TEST(StateTest, WorkNumbersLiveFromAllocWorkToFreeWork) {
-  platform::FakeServices fake;
+  BlockRecordingServices fake;
   detail::RestartUnit();
   SetMaxWords(7);
   SetMaxWords(40);
@@ -31,9 +42,11 @@ TEST(StateTest, WorkNumbersLiveFromAllocWorkToFreeWork) {
     EXPECT_EQ(number->MaxLen, 40);
     EXPECT_EQ(number->Sign, 1);
   }
-  // The blocks are taken in the order Work 1..5, RemWork, DivWork, ProdAcc, CarryAcc.
-  std::vector<void*> order;
+  // The blocks are taken in the order Work 1..5, RemWork, DivWork, ProdAcc, CarryAcc, after
+  // Billion's at start-up.
+  std::vector<const void*> order = {&Billion()};
   for (Vln* number : all) order.push_back(number);
+  EXPECT_EQ(fake.blocks, order);
   EXPECT_EQ(fake.live.size(), 10u);
 
   FreeWork();
@@ -57,4 +70,4 @@ TEST(StateTest, WarningWritesItsLineAndReturns) {
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test

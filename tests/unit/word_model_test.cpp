@@ -5,16 +5,16 @@
 // the sanitizer build the exact blocks also catch any read or write beyond a number's capacity.
 // VLN_DIFFERENTIAL_CASES and VLN_DIFFERENTIAL_SEED set the number of cases and the seed.
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
 
+#include "support/expected.hpp"
 #include "support/random_numbers.hpp"
 #include "support/unit_fixture.hpp"
 
-namespace vln::testing {
+namespace vln::test {
 namespace {
 
 using Words = std::vector<std::uint16_t>;
@@ -22,7 +22,7 @@ using Words = std::vector<std::uint16_t>;
 // ---- The model ---------------------------------------------------------------------------------
 
 // A number as the model keeps it: Len, capacity, Sign and every stored word of its capacity.
-struct M {
+struct ModelNumber {
   int len = 0;
   int cap = 0;
   int sign = 1;
@@ -32,6 +32,12 @@ struct M {
 // Thrown where the unit calls Fatal.
 struct ModelFatal {
   std::string message;
+};
+
+// Thrown where the model meets a state that its own reasoning rules out: a fault of the model,
+// which says nothing about the unit.
+struct ModelBroken {
+  std::string what;
 };
 
 // What the model writes on the console.
@@ -45,58 +51,59 @@ void MWarn(const std::string& message) {
 }
 
 // The model's work numbers, in the unit's order of allocation.
-struct MUnit {
+struct ModelUnit {
   int max_words = 0;
-  M work[9];  // Work 1..5, RemWork, DivWork, ProdAcc, CarryAcc
-  M& Work(int i) { return work[i - 1]; }
-  M& Rem() { return work[5]; }
-  M& Div() { return work[6]; }
-  M& Prod() { return work[7]; }
-  M& Carry() { return work[8]; }
+  ModelNumber work[9];  // Work 1..5, RemWork, DivWork, ProdAcc, CarryAcc
+  ModelNumber& Work(int i) { return work[i - 1]; }
+  ModelNumber& Rem() { return work[5]; }
+  ModelNumber& Div() { return work[6]; }
+  ModelNumber& Prod() { return work[7]; }
+  ModelNumber& Carry() { return work[8]; }
 };
-MUnit mu;
+ModelUnit model_unit;
 
-void MNormalize(M& x) {
+void MNormalize(ModelNumber& x) {
   while (x.len > 0 && x.w[static_cast<std::size_t>(x.len - 1)] == 0) --x.len;
 }
 
-std::uint16_t& W(M& x, int i) {
+// Stored word i of x, within its capacity.
+std::uint16_t& Word(ModelNumber& x, int i) {
   return x.w[static_cast<std::size_t>(i)];
 }
 
-int MBitLength(M& x) {
+int MBitLength(ModelNumber& x) {
   MNormalize(x);
   if (x.len == 0) return 0;
   int bits = 0;
-  for (unsigned v = W(x, x.len - 1); v != 0; v >>= 1) ++bits;
+  for (unsigned v = Word(x, x.len - 1); v != 0; v >>= 1) ++bits;
   return 16 * (x.len - 1) + bits;
 }
 
-void MCopy(M& y, M& x) {
+void MCopy(ModelNumber& y, ModelNumber& x) {
   if (y.len > x.cap) MFatal("copy too big error");
   x.len = y.len;
   x.sign = y.sign;
-  for (int i = 0; i < y.len; ++i) W(x, i) = W(y, i);
+  for (int i = 0; i < y.len; ++i) Word(x, i) = Word(y, i);
 }
 
-void MClear(int n, M& x) {
+void MClear(int n, ModelNumber& x) {
   if (n > x.cap) MFatal("Clear too big error");
   x.len = 0;
   x.sign = 1;
-  for (int i = 0; i < n; ++i) W(x, i) = 0;
+  for (int i = 0; i < n; ++i) Word(x, i) = 0;
 }
 
-bool MAbsGE(M& a, M& b) {
+bool MAbsGE(ModelNumber& a, ModelNumber& b) {
   MNormalize(a);
   MNormalize(b);
   if (a.len != b.len) return a.len > b.len;
   for (int i = a.len - 1; i >= 0; --i) {
-    if (W(a, i) != W(b, i)) return W(a, i) > W(b, i);
+    if (Word(a, i) != Word(b, i)) return Word(a, i) > Word(b, i);
   }
   return true;
 }
 
-void MSetInt(std::int16_t n, M& x) {
+void MSetInt(std::int16_t n, ModelNumber& x) {
   x.len = 1;
   x.sign = 1;
   int v = n;
@@ -104,31 +111,31 @@ void MSetInt(std::int16_t n, M& x) {
     x.sign = -1;
     v = -v;
   }
-  W(x, 0) = static_cast<std::uint16_t>(v);
+  Word(x, 0) = static_cast<std::uint16_t>(v);
 }
 
-void MShiftLeftWords(int count, M& x) {
+void MShiftLeftWords(int count, ModelNumber& x) {
   if (x.len + count > x.cap) {
     MWarn("Shift Left too far, beyond max word size.");
     return;
   }
-  for (int i = x.len - 1; i >= 0; --i) W(x, i + count) = W(x, i);
-  for (int i = 0; i < count; ++i) W(x, i) = 0;
+  for (int i = x.len - 1; i >= 0; --i) Word(x, i + count) = Word(x, i);
+  for (int i = 0; i < count; ++i) Word(x, i) = 0;
   x.len += count;
 }
 
-void MShlBits(std::uint16_t count, M& x) {
+void MShlBits(std::uint16_t count, ModelNumber& x) {
   if (x.len == 0 || count == 0) return;
   const int words = count / 16;
   const int s = count % 16;
-  const std::uint16_t t = s == 0 ? 0 : static_cast<std::uint16_t>(W(x, x.len - 1) >> (16 - s));
+  const std::uint16_t t = s == 0 ? 0 : static_cast<std::uint16_t>(Word(x, x.len - 1) >> (16 - s));
   for (int i = x.len - 1; i >= 0; --i) {
-    unsigned v = (static_cast<unsigned>(W(x, i)) << s) & 0xFFFF;
-    if (i > 0 && s > 0) v |= W(x, i - 1) >> (16 - s);
-    W(x, i) = static_cast<std::uint16_t>(v);
+    unsigned v = (static_cast<unsigned>(Word(x, i)) << s) & 0xFFFF;
+    if (i > 0 && s > 0) v |= Word(x, i - 1) >> (16 - s);
+    Word(x, i) = static_cast<std::uint16_t>(v);
   }
   if (x.len < x.cap) {
-    W(x, x.len) = t;
+    Word(x, x.len) = t;
     ++x.len;
   } else if (t != 0) {
     MFatal("shl too big error");
@@ -137,52 +144,52 @@ void MShlBits(std::uint16_t count, M& x) {
   if (words > 0) MShiftLeftWords(words, x);
 }
 
-void MShl1(M& x) {
+void MShl1(ModelNumber& x) {
   if (x.len == 0) return;
-  const unsigned t = W(x, x.len - 1) >> 15;
+  const unsigned t = Word(x, x.len - 1) >> 15;
   for (int i = x.len - 1; i >= 0; --i) {
-    unsigned v = (2u * W(x, i)) & 0xFFFF;
-    if (i > 0) v |= W(x, i - 1) >> 15;
-    W(x, i) = static_cast<std::uint16_t>(v);
+    unsigned v = (2u * Word(x, i)) & 0xFFFF;
+    if (i > 0) v |= Word(x, i - 1) >> 15;
+    Word(x, i) = static_cast<std::uint16_t>(v);
   }
   if (t == 1) {
     if (x.len == x.cap) MFatal("shl too big error");
     ++x.len;
-    W(x, x.len - 1) = 1;
+    Word(x, x.len - 1) = 1;
   }
 }
 
-void MShr1(M& x) {
+void MShr1(ModelNumber& x) {
   if (x.len == 0) return;
   for (int i = 0; i < x.len - 1; ++i) {
-    W(x, i) = static_cast<std::uint16_t>(W(x, i) / 2 + (W(x, i + 1) % 2 ? 32768 : 0));
+    Word(x, i) = static_cast<std::uint16_t>(Word(x, i) / 2 + (Word(x, i + 1) % 2 ? 32768 : 0));
   }
-  W(x, x.len - 1) = W(x, x.len - 1) / 2;
+  Word(x, x.len - 1) = Word(x, x.len - 1) / 2;
 }
 
-void MTwoNth(std::uint16_t n, M& x) {
+void MTwoNth(std::uint16_t n, ModelNumber& x) {
   const int l = n / 16 + 1;
   if (l > x.cap) {
     MWarn("Two Big in TwoNth");
     return;
   }
   x.len = l;
-  for (int i = 0; i < l - 1; ++i) W(x, i) = 0;
-  W(x, l - 1) = static_cast<std::uint16_t>(1u << (n % 16));
+  for (int i = 0; i < l - 1; ++i) Word(x, i) = 0;
+  Word(x, l - 1) = static_cast<std::uint16_t>(1u << (n % 16));
   x.sign = 1;
 }
 
 // Words of an operand from its Len up to m count as zero and are stored as zero.
-void MZeroAbove(M& x, int m) {
-  for (int i = x.len; i < m && i < x.cap; ++i) W(x, i) = 0;
+void MZeroAbove(ModelNumber& x, int m) {
+  for (int i = x.len; i < m && i < x.cap; ++i) Word(x, i) = 0;
 }
 
 // A word of an operand; beyond its capacity there is nothing, which counts as zero.
-unsigned Stored(M& y, int i) {
-  return i < y.cap ? W(y, i) : 0u;
+unsigned Stored(ModelNumber& y, int i) {
+  return i < y.cap ? Word(y, i) : 0u;
 }
 
-void MAddAbs(M& x, M& y) {
+void MAddAbs(ModelNumber& x, ModelNumber& y) {
   const int m = std::max(y.len, x.len);
   if (m > x.cap) MFatal("Add Abs too big error");
   MZeroAbove(y, m);
@@ -190,20 +197,20 @@ void MAddAbs(M& x, M& y) {
   unsigned carry = 0;
   if (y.len > 0) {
     for (int i = 0; i < m; ++i) {
-      const unsigned s = W(x, i) + Stored(y, i) + carry;
-      W(x, i) = static_cast<std::uint16_t>(s);
+      const unsigned s = Word(x, i) + Stored(y, i) + carry;
+      Word(x, i) = static_cast<std::uint16_t>(s);
       carry = s >> 16;
     }
   }
   x.len = m;
   if (carry == 1) {
     if (m == x.cap) MFatal("Add Abs too big error");
-    W(x, m) = 1;
+    Word(x, m) = 1;
     x.len = m + 1;
   }
 }
 
-void MSubAbs(M& x, M& y) {
+void MSubAbs(ModelNumber& x, ModelNumber& y) {
   const int m = std::max(y.len, x.len);
   if (m > x.cap) MFatal("Sub Abs too big error");
   MZeroAbove(y, m);
@@ -211,8 +218,8 @@ void MSubAbs(M& x, M& y) {
   if (y.len > 0) {
     int borrow = 0;
     for (int i = 0; i < m; ++i) {
-      const int d = W(x, i) - Stored(y, i) - borrow;
-      W(x, i) = static_cast<std::uint16_t>(d < 0 ? d + 65536 : d);
+      const int d = Word(x, i) - Stored(y, i) - borrow;
+      Word(x, i) = static_cast<std::uint16_t>(d < 0 ? d + 65536 : d);
       borrow = d < 0;
     }
   }
@@ -220,19 +227,19 @@ void MSubAbs(M& x, M& y) {
   MNormalize(x);
 }
 
-void MComplement(int count, M& x) {
+void MComplement(int count, ModelNumber& x) {
   bool nonzero_seen = false;
   for (int i = 0; i < count; ++i) {
     if (nonzero_seen) {
-      W(x, i) = static_cast<std::uint16_t>(65535 - W(x, i));
-    } else if (W(x, i) != 0) {
-      W(x, i) = static_cast<std::uint16_t>(65536 - W(x, i));
+      Word(x, i) = static_cast<std::uint16_t>(65535 - Word(x, i));
+    } else if (Word(x, i) != 0) {
+      Word(x, i) = static_cast<std::uint16_t>(65536 - Word(x, i));
       nonzero_seen = true;
     }
   }
 }
 
-void MAddOrSub(bool subtract, M& y, M& x) {
+void MAddOrSub(bool subtract, ModelNumber& y, ModelNumber& x) {
   const bool equal_signs = x.sign + y.sign != 0;
   if (equal_signs != subtract) {
     MAddAbs(x, y);
@@ -268,26 +275,26 @@ void MAddWords(const Words& a, Words& b, int na, int& nb) {
 }
 
 // The double loop of 32-bit partial products into ProdAcc, with the carries counted in CarryAcc.
-void MMultiply(M& y, M& x) {
+void MMultiply(ModelNumber& y, ModelNumber& x) {
   const int s = x.sign * y.sign;
-  M& prod = mu.Prod();
-  M& carry = mu.Carry();
-  for (int t = 0; t < mu.max_words; ++t) W(prod, t) = W(carry, t) = 0;
+  ModelNumber& prod = model_unit.Prod();
+  ModelNumber& carry = model_unit.Carry();
+  for (int t = 0; t < model_unit.max_words; ++t) Word(prod, t) = Word(carry, t) = 0;
   if (x.len + y.len > x.cap) {
     MWarn("multiply result - too big error");
     return;
   }
   for (int i = 1; i <= y.len; ++i) {
     for (int j = 1; j <= x.len; ++j) {
-      const std::uint64_t p = std::uint64_t{W(y, i - 1)} * W(x, j - 1);
+      const std::uint64_t p = std::uint64_t{Word(y, i - 1)} * Word(x, j - 1);
       const int k = i + j;
-      const std::uint64_t v = std::uint64_t{W(prod, k - 1)} << 16 | W(prod, k - 2);
+      const std::uint64_t v = std::uint64_t{Word(prod, k - 1)} << 16 | Word(prod, k - 2);
       const std::uint64_t sum = v + p;
-      W(prod, k - 2) = static_cast<std::uint16_t>(sum);
-      W(prod, k - 1) = static_cast<std::uint16_t>(sum >> 16);
+      Word(prod, k - 2) = static_cast<std::uint16_t>(sum);
+      Word(prod, k - 1) = static_cast<std::uint16_t>(sum >> 16);
       if (sum >> 32) {  // never at the topmost pair, whose counter would lie beyond MaxWords
-        if (k >= mu.max_words) MFatal("a carry out of the top pair");
-        W(carry, k) = static_cast<std::uint16_t>(W(carry, k) + 1);
+        if (k >= model_unit.max_words) throw ModelBroken{"a carry out of the top pair"};
+        Word(carry, k) = static_cast<std::uint16_t>(Word(carry, k) + 1);
       }
     }
   }
@@ -295,24 +302,24 @@ void MMultiply(M& y, M& x) {
   x.len = m;
   x.sign = s;
   MAddWords(carry.w, prod.w, m, x.len);
-  for (int i = 0; i < x.len; ++i) W(x, i) = W(prod, i);
+  for (int i = 0; i < x.len; ++i) Word(x, i) = Word(prod, i);
   x.sign = s;
   MNormalize(x);
 }
 
-void MMulInt(std::int16_t n, M& x) {
-  MSetInt(n, mu.Work(4));
-  MMultiply(mu.Work(4), x);
+void MMulInt(std::int16_t n, ModelNumber& x) {
+  MSetInt(n, model_unit.Work(4));
+  MMultiply(model_unit.Work(4), x);
 }
 
-void MPower(std::int16_t n, M& x) {
-  MCopy(x, mu.Work(1));
-  for (int i = 1; i < n; ++i) MMultiply(mu.Work(1), x);
+void MPower(std::int16_t n, ModelNumber& x) {
+  MCopy(x, model_unit.Work(1));
+  for (int i = 1; i < n; ++i) MMultiply(model_unit.Work(1), x);
 }
 
-int MAlignShift(M& a, M& b) {
-  const std::uint32_t top = W(a, a.len - 1);
-  std::uint32_t shifted = W(b, b.len - 1);
+int MAlignShift(ModelNumber& a, ModelNumber& b) {
+  const std::uint32_t top = Word(a, a.len - 1);
+  std::uint32_t shifted = Word(b, b.len - 1);
   int i = 0;
   while (top > shifted) {
     shifted *= 2;
@@ -325,18 +332,18 @@ int MAlignShift(M& a, M& b) {
   return i + 1;
 }
 
-mpz_class MValue(const M& x) {
+mpz_class MValue(const ModelNumber& x) {
   mpz_class v;
   for (int i = x.len - 1; i >= 0; --i) v = v * 65536 + x.w[static_cast<std::size_t>(i)];
   return v;
 }
 
 // Stores the normalized magnitude v in x's words (its capacity has room).
-void MStore(const mpz_class& v, M& x) {
+void MStore(const mpz_class& v, ModelNumber& x) {
   mpz_class rest = v;
   x.len = 0;
   while (rest != 0) {
-    W(x, x.len++) = static_cast<std::uint16_t>(mpz_class(rest % 65536).get_ui());
+    Word(x, x.len++) = static_cast<std::uint16_t>(mpz_class(rest % 65536).get_ui());
     rest /= 65536;
   }
 }
@@ -344,9 +351,9 @@ void MStore(const mpz_class& v, M& x) {
 // The bit-by-bit loop of the division defines only the quotient and remainder; the steps around
 // it (the copy of the divisor, the two Clears, the shortcut for a zero quotient) are modelled as
 // they are written. A zero divisor is fatal.
-void MDivide(M& d, M& r, M& x) {
-  M& divisor = mu.Div();
-  M& quotient = mu.Work(5);
+void MDivide(ModelNumber& d, ModelNumber& r, ModelNumber& x) {
+  ModelNumber& divisor = model_unit.Div();
+  ModelNumber& quotient = model_unit.Work(5);
   MCopy(d, divisor);
   const int s = x.sign * d.sign;
   x.sign = 1;
@@ -374,7 +381,7 @@ void MDivide(M& d, M& r, M& x) {
 // A number in a heap block of exactly its size.
 class Block {
  public:
-  explicit Block(const M& m) : bytes_(BlockBytes(m.cap)) {
+  explicit Block(const ModelNumber& m) : bytes_(BlockBytes(m.cap)) {
     v_ = static_cast<Vln*>(std::malloc(bytes_));
     v_->MaxLen = static_cast<std::int16_t>(m.cap);
     Load(m);
@@ -382,7 +389,7 @@ class Block {
   ~Block() { std::free(v_); }
   Block(const Block&) = delete;
   Block& operator=(const Block&) = delete;
-  void Load(const M& m) {
+  void Load(const ModelNumber& m) {
     v_->Len = static_cast<std::int16_t>(m.len);
     v_->Sign = static_cast<std::int16_t>(m.sign);
     for (int i = 0; i < m.cap; ++i) v_->Words[i] = m.w[static_cast<std::size_t>(i)];
@@ -397,7 +404,7 @@ class Block {
 // What to compare of a number: everything, or its value, Len and Sign only.
 enum class Check { kAll, kValue, kNothing };
 
-void ExpectSame(const Vln& x, const M& m, Check check, const std::string& what) {
+void ExpectSame(const Vln& x, const ModelNumber& m, Check check, const std::string& what) {
   if (check == Check::kNothing) return;
   EXPECT_EQ(x.MaxLen, m.cap) << what;
   EXPECT_EQ(x.Len, m.len) << what;
@@ -431,8 +438,8 @@ std::uint16_t RandomWord(std::mt19937_64& random) {
   return random() % 3 ? kEdges[random() % std::size(kEdges)] : static_cast<std::uint16_t>(random());
 }
 
-M RandomModel(std::mt19937_64& random, int max_cap) {
-  M m;
+ModelNumber RandomModel(std::mt19937_64& random, int max_cap) {
+  ModelNumber m;
   m.cap = 1 + static_cast<int>(random() % static_cast<unsigned>(max_cap));
   m.len = static_cast<int>(random() % static_cast<unsigned>(m.cap + 1));
   m.sign = random() % 2 ? 1 : -1;
@@ -441,7 +448,7 @@ M RandomModel(std::mt19937_64& random, int max_cap) {
   return m;
 }
 
-std::string Show(const M& m) {
+std::string Show(const ModelNumber& m) {
   std::string text = "{Len " + std::to_string(m.len) + " cap " + std::to_string(m.cap) + " Sign " +
                      std::to_string(m.sign) + " [";
   for (int i = 0; i < m.cap; ++i) {
@@ -454,7 +461,7 @@ std::string Show(const M& m) {
 
 constexpr Check kAll = Check::kAll;
 
-class ReviewModelTest : public UnitTest {
+class WordModelTest : public UnitFixture {
  protected:
   void SetUp() override { Start(8); }
 
@@ -462,14 +469,14 @@ class ReviewModelTest : public UnitTest {
   void Start(int working) {
     working_ = working;
     StartUnit(static_cast<std::int16_t>(working));
-    mu.max_words = working;
+    model_unit.max_words = working;
     random_ = DifferentialRandom();
   }
 
   // Puts random contents into the work numbers, the same in the unit and in the model.
   void ScrambleWork() {
     for (int i = 0; i < 9; ++i) {
-      M m;
+      ModelNumber m;
       m.cap = working_;
       m.len = static_cast<int>(random_() % (working_ + 1));
       m.sign = random_() % 2 ? 1 : -1;
@@ -479,7 +486,7 @@ class ReviewModelTest : public UnitTest {
       real.Len = static_cast<std::int16_t>(m.len);
       real.Sign = static_cast<std::int16_t>(m.sign);
       for (int k = 0; k < working_; ++k) real.Words[k] = m.w[static_cast<std::size_t>(k)];
-      mu.work[i] = m;
+      model_unit.work[i] = m;
     }
   }
 
@@ -487,7 +494,7 @@ class ReviewModelTest : public UnitTest {
   // the model's and says what of each to compare afterwards; the work numbers are compared
   // whole unless `work_checks` says otherwise.
   void Run(const std::string& what, const std::function<void()>& unit,
-           const std::function<void()>& model, std::vector<std::pair<Vln*, M*>> numbers,
+           const std::function<void()>& model, std::vector<std::pair<Vln*, ModelNumber*>> numbers,
            std::vector<Check> checks, std::vector<Check> work_checks = {}) {
     model_out.clear();
     fake.output.clear();
@@ -496,6 +503,9 @@ class ReviewModelTest : public UnitTest {
       model();
     } catch (const ModelFatal& f) {
       fatal = f.message;
+    } catch (const ModelBroken& broken) {
+      ADD_FAILURE() << what << ": the model itself failed: " << broken.what;
+      return;
     }
     if (!fatal.empty()) {
       EXPECT_PROGRAM_END(unit(), platform::kExitFailure);
@@ -516,15 +526,15 @@ class ReviewModelTest : public UnitTest {
     for (int i = 0; i < 9; ++i) {
       const Check check =
           work_checks.empty() ? Check::kAll : work_checks[static_cast<std::size_t>(i)];
-      ExpectSame(RealWork(i), mu.work[i], check, what + ", " + kWorkNames[i]);
+      ExpectSame(RealWork(i), model_unit.work[i], check, what + ", " + kWorkNames[i]);
     }
   }
 
   void Records(long cases) {
     for (long c = 0; c < cases && !HasFailure(); ++c) {
       ScrambleWork();
-      M x = RandomModel(random_, working_);
-      M y = RandomModel(random_, working_);
+      ModelNumber x = RandomModel(random_, working_);
+      ModelNumber y = RandomModel(random_, working_);
       Block bx(x), by(y);
       const std::string what = "case " + std::to_string(c) + " x " + Show(x) + " y " + Show(y);
       switch (random_() % 7) {
@@ -587,7 +597,7 @@ class ReviewModelTest : public UnitTest {
           Run(
               "SetWords " + what, [&] { SetWords(n, sign, words.data(), *bx); },
               [&] {
-                for (int i = 0; i < n; ++i) W(x, i) = words[static_cast<std::size_t>(i)];
+                for (int i = 0; i < n; ++i) Word(x, i) = words[static_cast<std::size_t>(i)];
                 x.len = n;
                 x.sign = sign;
               },
@@ -600,7 +610,7 @@ class ReviewModelTest : public UnitTest {
   void Shifts(long cases) {
     for (long c = 0; c < cases && !HasFailure(); ++c) {
       ScrambleWork();
-      M x = RandomModel(random_, working_);
+      ModelNumber x = RandomModel(random_, working_);
       Block bx(x);
       const std::string what = "case " + std::to_string(c) + " x " + Show(x);
       switch (random_() % 5) {
@@ -652,8 +662,8 @@ class ReviewModelTest : public UnitTest {
   void Sums(long cases) {
     for (long c = 0; c < cases && !HasFailure(); ++c) {
       ScrambleWork();
-      M x = RandomModel(random_, working_);
-      M y = RandomModel(random_, working_);
+      ModelNumber x = RandomModel(random_, working_);
+      ModelNumber y = RandomModel(random_, working_);
       Block bx(x), by(y);
       const std::string what = "case " + std::to_string(c) + " x " + Show(x) + " y " + Show(y);
       const unsigned op = random_() % 6;
@@ -675,8 +685,8 @@ class ReviewModelTest : public UnitTest {
             static_cast<std::int16_t>(random_() % 2 ? RandomWord(random_) : random_() % 4);
         Run(
             "SubInt " + std::to_string(n) + " " + what, [&] { SubInt(n, *bx); },
-            [&] { MAddOrSub(true, (MSetInt(n, mu.Work(4)), mu.Work(4)), x); }, {{&*bx, &x}},
-            {kAll});
+            [&] { MAddOrSub(true, (MSetInt(n, model_unit.Work(4)), model_unit.Work(4)), x); },
+            {{&*bx, &x}}, {kAll});
       } else if (op == 3) {
         const auto count = static_cast<std::int16_t>(
             static_cast<int>(random_() % static_cast<unsigned>(x.cap + 2)) - 1);
@@ -687,8 +697,8 @@ class ReviewModelTest : public UnitTest {
         // The private word-array addition, on the words of two numbers of room enough.
         // The sum has room for a final carry, within the largest capacity.
         const int room = std::min(working_ + 1, kMaxCapacity);
-        M a = RandomModel(random_, room - 1);
-        M b = RandomModel(random_, room - 1);
+        ModelNumber a = RandomModel(random_, room - 1);
+        ModelNumber b = RandomModel(random_, room - 1);
         a.cap = b.cap = room;
         a.w.resize(static_cast<std::size_t>(room), 0x5A5A);
         b.w.resize(static_cast<std::size_t>(room), 0x5A5A);
@@ -713,8 +723,8 @@ class ReviewModelTest : public UnitTest {
     std::vector<Check> work(9, kAll);
     for (long c = 0; c < cases && !HasFailure(); ++c) {
       ScrambleWork();
-      M x = RandomModel(random_, working_);
-      M y = RandomModel(random_, working_);
+      ModelNumber x = RandomModel(random_, working_);
+      ModelNumber y = RandomModel(random_, working_);
       if (random_() % 4 != 0 && x.len + y.len > x.cap) {  // mostly products that fit
         y.len =
             static_cast<int>(random_() % static_cast<unsigned>(std::min(y.cap, x.cap - x.len) + 1));
@@ -767,12 +777,12 @@ class ReviewModelTest : public UnitTest {
       ScrambleWork();
       // Now and then a number longer than the working size, which Divide must refuse.
       const int longer = std::min(working_ + 2, kMaxCapacity);
-      M x = RandomModel(random_, random_() % 8 ? working_ : longer);
-      M d = RandomModel(random_, random_() % 8 ? working_ : longer);
-      M r = RandomModel(random_, working_);
-      M xn = x;
+      ModelNumber x = RandomModel(random_, random_() % 8 ? working_ : longer);
+      ModelNumber d = RandomModel(random_, random_() % 8 ? working_ : longer);
+      ModelNumber r = RandomModel(random_, working_);
+      ModelNumber xn = x;
       MNormalize(xn);
-      M dn = d;
+      ModelNumber dn = d;
       MNormalize(dn);
       if (dn.len == 0 && (x.len > working_ || x.len > r.cap)) continue;  // two fatal errors
       Block bx(x), bd(d), br(r);
@@ -799,25 +809,25 @@ const long kCases = DifferentialCases(4000);
 constexpr int kLongWorkingSize = kMaxCapacity;
 const long kLongCases = std::max(1L, DifferentialCases(4000) / 20);
 
-TEST_F(ReviewModelTest, RecordOperationsKeepEveryStoredWord) {
+TEST_F(WordModelTest, RecordOperationsKeepEveryStoredWord) {
   Records(kCases);
 }
-TEST_F(ReviewModelTest, ShiftsKeepEveryStoredWord) {
+TEST_F(WordModelTest, ShiftsKeepEveryStoredWord) {
   Shifts(kCases);
 }
-TEST_F(ReviewModelTest, AdditionAndSubtractionKeepEveryStoredWord) {
+TEST_F(WordModelTest, AdditionAndSubtractionKeepEveryStoredWord) {
   Sums(kCases);
 }
-TEST_F(ReviewModelTest, MultiplicationKeepsEveryStoredWord) {
+TEST_F(WordModelTest, MultiplicationKeepsEveryStoredWord) {
   Products(kCases);
 }
-TEST_F(ReviewModelTest, DivisionKeepsEveryStoredWordItDefines) {
+TEST_F(WordModelTest, DivisionKeepsEveryStoredWordItDefines) {
   Divisions(kCases);
 }
 
 // Working sizes as small as a word: the accumulators and the divisor copy are then barely
 // longer than the operands, or shorter.
-TEST_F(ReviewModelTest, SmallWorkingSizes) {
+TEST_F(WordModelTest, SmallWorkingSizes) {
   for (int working : {1, 2, 3, 5}) {
     Start(working);
     Sums(kCases / 8);
@@ -826,7 +836,7 @@ TEST_F(ReviewModelTest, SmallWorkingSizes) {
   }
 }
 
-TEST_F(ReviewModelTest, LongOperandsKeepEveryStoredWord) {
+TEST_F(WordModelTest, LongOperandsKeepEveryStoredWord) {
   Start(kLongWorkingSize);
   Records(kLongCases);
   Shifts(kLongCases);
@@ -837,10 +847,10 @@ TEST_F(ReviewModelTest, LongOperandsKeepEveryStoredWord) {
 
 // ---- Cases the model's random operands reach seldom -------------------------------------------
 
-using ReviewTest = UnitTest;
+using RareCaseTest = UnitFixture;
 
 // Len + count is compared without 16-bit overflow: a count near 32767 is refused, not wrapped.
-TEST_F(ReviewTest, ShiftLeftWordsRefusesCountsThatWouldWrapSixteenBits) {
+TEST_F(RareCaseTest, ShiftLeftWordsRefusesCountsThatWouldWrapSixteenBits) {
   for (std::int16_t count : {32767, 32000}) {
     Number x = MakeNumber({5, 6}, -1, kMaxCapacity);
     fake.output.clear();
@@ -852,7 +862,7 @@ TEST_F(ReviewTest, ShiftLeftWordsRefusesCountsThatWouldWrapSixteenBits) {
 }
 
 // A Complement over more words than the number holds writes nothing beyond its capacity.
-TEST_F(ReviewTest, ComplementStopsAtTheCapacity) {
+TEST_F(RareCaseTest, ComplementStopsAtTheCapacity) {
   Number x = MakeNumber({0, 1, 2}, 1, 3);
   Complement(10, *x);
   EXPECT_EQ((Words{x->Words[0], x->Words[1], x->Words[2]}), (Words{0, 65535, 65533}));
@@ -860,7 +870,7 @@ TEST_F(ReviewTest, ComplementStopsAtTheCapacity) {
 }
 
 // Zero bases: each multiplication takes the product of the signs, and Len stays 0.
-TEST_F(ReviewTest, PowersOfSignedZeros) {
+TEST_F(RareCaseTest, PowersOfSignedZeros) {
   const struct {
     Words base;
     std::int16_t sign;
@@ -879,7 +889,7 @@ TEST_F(ReviewTest, PowersOfSignedZeros) {
 
 // The fatal checks of Divide come in their order, and they look at the lengths as given, before
 // anything is normalized.
-TEST_F(ReviewTest, DivideChecksLengthsAsGivenAndInOrder) {
+TEST_F(RareCaseTest, DivideChecksLengthsAsGivenAndInOrder) {
   StartUnit(4);
   Number r = MakeNumber({}, 1, 2);
   Number r_big = MakeNumber({}, 1, 8);
@@ -895,34 +905,22 @@ TEST_F(ReviewTest, DivideChecksLengthsAsGivenAndInOrder) {
 
 // The programs' numbers are blocks of exactly their capacity; decimal output of the largest
 // values they hold, with the unit sized as each program sizes it.
-TEST_F(ReviewTest, WriteVlnOfFullProgramNumbersInExactBlocks) {
+TEST_F(RareCaseTest, WriteVlnOfFullProgramNumbersInExactBlocks) {
   for (std::int16_t working : {40, 180, 1000}) {
     StartUnit(working);
     const std::int16_t capacity =
         working == 1000 ? working : static_cast<std::int16_t>(working / 4);
-    M m;
+    ModelNumber m;
     m.cap = capacity;
     m.len = capacity;
     m.w.assign(static_cast<std::size_t>(capacity), 0xFFFF);
     Block x(m);
     fake.output.clear();
     WriteVln(0, *x);
-    const std::string digits = mpz_class((mpz_class(1) << (16 * capacity)) - 1).get_str();
-    std::string text = fake.output;
-    std::string written;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '[') {
-        std::size_t start = i;
-        while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
-        std::string group = text.substr(start, i - start);
-        if (!written.empty()) group.insert(0, 9 - group.size(), '0');
-        written += group;
-      }
-    }
-    EXPECT_EQ(written, digits) << working;
+    EXPECT_EQ(fake.output, WriteVlnText(0, (mpz_class(1) << (16 * capacity)) - 1)) << working;
     EXPECT_EQ((*x).Len, capacity);
   }
 }
 
 }  // namespace
-}  // namespace vln::testing
+}  // namespace vln::test
