@@ -4,71 +4,23 @@
 // difference is the two's complement of the true one; Complement turns it back and the target's
 // sign flips. Nothing is swapped or copied aside.
 #include <algorithm>
+#include <cassert>
 
 #include "vln/internal.hpp"
 #include "vln/vln.hpp"
+#include "vln/words.hpp"
 
 namespace vln {
 namespace {
 
-using Word = std::uint16_t;
-
-// out[0..n) := a[0..n) + b[0..n) + carry; returns the carry out. out may be a or b.
-unsigned AddN(const Word* a, const Word* b, Word* out, int n, unsigned carry = 0) {
-  int i = 0;
-  if constexpr (kChunks) {
-    for (; i + 4 <= n; i += 4) {
-      // The incoming carry passes through only a sum of all ones, which keeps the work that
-      // waits for it to an AND and an OR.
-      const std::uint64_t u = Load4(a + i);
-      const std::uint64_t s = u + Load4(b + i);
-      const unsigned generated = s < u;
-      const unsigned propagates = s == ~std::uint64_t{0};
-      Store4(out + i, s + carry);
-      carry = generated | (propagates & carry);
-    }
-  }
-  for (; i < n; ++i) {
-    const unsigned s = a[i] + b[i] + carry;
-    out[i] = static_cast<Word>(s);
-    carry = s >> 16;
-  }
-  return carry;
-}
-
-// out[0..n) := a[0..n) - b[0..n) - borrow; returns the borrow out. out may be a or b.
-unsigned SubN(const Word* a, const Word* b, Word* out, int n, unsigned borrow = 0) {
-  int i = 0;
-  if constexpr (kChunks) {
-    for (; i + 4 <= n; i += 4) {
-      // The incoming borrow passes through only a difference of zero.
-      const std::uint64_t u = Load4(a + i);
-      const std::uint64_t v = Load4(b + i);
-      const std::uint64_t d = u - v;
-      const unsigned generated = u < v;
-      const unsigned propagates = d == 0;
-      Store4(out + i, d - borrow);
-      borrow = generated | (propagates & borrow);
-    }
-  }
-  for (; i < n; ++i) {
-    const unsigned d = a[i] - b[i] - borrow;
-    out[i] = static_cast<Word>(d);
-    borrow = (d >> 16) & 1;
-  }
-  return borrow;
-}
-
-// w[0..n) := w[0..n) + carry; returns the carry out of the top word.
-unsigned AddCarry(Word* w, int n, unsigned carry) {
-  for (int i = 0; carry && i < n; ++i) carry = ++w[i] == 0;
-  return carry;
-}
-
-// w[0..n) := w[0..n) - borrow; returns the borrow out of the top word.
-unsigned SubBorrow(Word* w, int n, unsigned borrow) {
-  for (int i = 0; borrow && i < n; ++i) borrow = w[i]-- == 0;
-  return borrow;
+// r[0..m) := r[0..nr) + a[0..na), m the longer length, r's words from nr up to m zeroed first.
+// Returns the carry out of the top word; r[m] is left to the caller.
+unsigned AddInto(Word* r, int nr, const Word* a, int na) {
+  assert(nr >= 0 && na >= 0);
+  const int m = std::max(nr, na);
+  if (m > nr) std::fill(r + nr, r + m, 0);
+  const unsigned carry = AddN(r, r, a, na);
+  return AddCarry(r + na, m - na, carry);
 }
 
 // Zeroes x's stored words from its Len up to length, no further than its capacity: words above
@@ -99,18 +51,10 @@ void AddAbs(Vln& x, Vln& y) {
   const int m = MaxOf(y.Len, x.Len);
   if (m > x.MaxLen) Fatal("Add Abs too big error");
   ZeroAbove(y, m);
-  ZeroAbove(x, m);
-  unsigned carry = 0;
-  if (y.Len > 0) {
-    carry = AddN(x.Words, y.Words, x.Words, y.Len);
-    carry = AddCarry(x.Words + y.Len, m - y.Len, carry);
-  }
-  x.Len = static_cast<std::int16_t>(m);
-  if (carry) {
-    if (m == x.MaxLen) Fatal("Add Abs too big error");
-    x.Words[m] = 1;
-    x.Len = static_cast<std::int16_t>(m + 1);
-  }
+  const unsigned carry = AddInto(x.Words, x.Len, y.Words, y.Len);
+  if (carry && m == x.MaxLen) Fatal("Add Abs too big error");
+  if (carry) x.Words[m] = 1;
+  x.Len = static_cast<std::int16_t>(m + carry);
 }
 
 void SubAbs(Vln& x, Vln& y) {
@@ -118,33 +62,23 @@ void SubAbs(Vln& x, Vln& y) {
   if (m > x.MaxLen) Fatal("Sub Abs too big error");
   ZeroAbove(y, m);
   ZeroAbove(x, m);
-  if (y.Len > 0) {
-    const unsigned borrow = SubN(x.Words, y.Words, x.Words, y.Len);
-    SubBorrow(x.Words + y.Len, m - y.Len, borrow);  // a final borrow is dropped
-  }
+  const unsigned borrow = SubN(x.Words, x.Words, y.Words, y.Len);
+  SubBorrow(x.Words + y.Len, m - y.Len, borrow);  // a final borrow is dropped
   x.Len = static_cast<std::int16_t>(m);
   Normalize(x);
 }
 
 void AddWords(const std::uint16_t* a, std::uint16_t* b, std::int16_t na, std::int16_t& nb) {
   const int m = MaxOf(na, nb);
-  if (m > nb) std::fill(b + nb, b + m, 0);
-  unsigned carry = 0;
-  if (na > 0) {
-    carry = AddN(b, a, b, na);
-    carry = AddCarry(b + na, m - na, carry);
-  }
-  nb = static_cast<std::int16_t>(m);
-  if (carry) {
-    b[m] = 1;
-    nb = static_cast<std::int16_t>(m + 1);
-  }
+  const unsigned carry = AddInto(b, nb, a, na);
+  if (carry) b[m] = 1;
+  nb = static_cast<std::int16_t>(m + carry);
 }
 
 // With equal signs the magnitudes are added and the sum is left un-normalized; otherwise they
 // are subtracted and the result normalized. A zero result keeps x's sign.
 void Add(Vln& y, Vln& x) {
-  if (x.Sign + y.Sign != 0) {
+  if (x.Sign == y.Sign) {
     AddAbs(x, y);
   } else {
     SubtractMagnitude(y, x);
@@ -153,7 +87,7 @@ void Add(Vln& y, Vln& x) {
 
 // As Add, with the test on the signs reversed.
 void Sub(Vln& y, Vln& x) {
-  if (x.Sign + y.Sign == 0) {
+  if (x.Sign != y.Sign) {
     AddAbs(x, y);
   } else {
     SubtractMagnitude(y, x);

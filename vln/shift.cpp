@@ -1,40 +1,12 @@
 // Shifts by words and bits, and powers of two.
 #include <algorithm>
+#include <cstring>
 
 #include "vln/internal.hpp"
 #include "vln/vln.hpp"
+#include "vln/words.hpp"
 
 namespace vln {
-namespace {
-
-using Word = std::uint16_t;
-
-// Shifts w[0..n) left by s bits (0 < s < 16, n > 0) in place and returns the bits that leave
-// the top word. Runs top down, so every word is read before it is overwritten.
-Word ShiftLeftBits(Word* w, int n, unsigned s) {
-  const Word out = static_cast<Word>(w[n - 1] >> (16 - s));
-  int i = n - 1;
-  if constexpr (kChunks) {
-    for (; i >= 4; i -= 4) Store4(w + i - 3, Load4(w + i - 3) << s | w[i - 4] >> (16 - s));
-  }
-  for (; i > 0; --i) w[i] = static_cast<Word>(w[i] << s | w[i - 1] >> (16 - s));
-  w[0] = static_cast<Word>(w[0] << s);
-  return out;
-}
-
-// Shifts w[0..n) right by s bits (0 < s < 16, n > 0) in place; the low bits of w[0] are lost.
-void ShiftRightBits(Word* w, int n, unsigned s) {
-  int i = 0;
-  if constexpr (kChunks) {
-    for (; i + 4 < n; i += 4)
-      Store4(w + i, Load4(w + i) >> s | static_cast<std::uint64_t>(w[i + 4]) << (64 - s));
-  }
-  for (; i + 1 < n; ++i) w[i] = static_cast<Word>(w[i] >> s | w[i + 1] << (16 - s));
-  w[n - 1] = static_cast<Word>(w[n - 1] >> s);
-}
-
-}  // namespace
-
 void ShiftLeftWords(std::int16_t count, Vln& x) {
   if (x.Len + count > x.MaxLen) {
     Warn("Shift Left too far, beyond max word size.");

@@ -1,0 +1,157 @@
+// Word loops for addition, subtraction and bit shifts, by chunks of four words where possible.
+#include "vln/words.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace vln {
+namespace {
+
+// True when a[0..n) and b[0..n) are the same words or share none.
+[[maybe_unused]] bool SameOrApart(const Word* a, const Word* b, int n) {
+  const auto x = reinterpret_cast<std::uintptr_t>(a);
+  const auto y = reinterpret_cast<std::uintptr_t>(b);
+  const auto bytes = sizeof(Word) * static_cast<std::uintptr_t>(n);
+  return x == y || x + bytes <= y || y + bytes <= x;
+}
+
+// One step of a carry chain: the sum of two words or chunks and a carry (0 or 1), with the carry
+// out left in carry. On x86-64 a chunk step is one add-with-carry instruction, and a run of
+// them keeps the carry in the flags.
+struct Plus {
+  static Chunk Step(Chunk a, Chunk b, unsigned char& carry) {
+#if defined(__x86_64__)
+    Chunk sum;
+    carry = _addcarry_u64(carry, a, b, &sum);
+    return sum;
+#else
+    const unsigned __int128 sum = static_cast<unsigned __int128>(a) + b + carry;
+    carry = static_cast<unsigned char>(sum >> 64);
+    return static_cast<Chunk>(sum);
+#endif
+  }
+  static Word Step(Word a, Word b, unsigned char& carry) {
+    const unsigned sum = a + b + carry;
+    carry = static_cast<unsigned char>(sum >> 16);
+    return static_cast<Word>(sum);
+  }
+};
+
+// One step of a borrow chain: a - b - borrow, with the borrow out (0 or 1) left in borrow.
+struct Minus {
+  static Chunk Step(Chunk a, Chunk b, unsigned char& borrow) {
+#if defined(__x86_64__)
+    Chunk difference;
+    borrow = _subborrow_u64(borrow, a, b, &difference);
+    return difference;
+#else
+    const unsigned __int128 difference = static_cast<unsigned __int128>(a) - b - borrow;
+    borrow = static_cast<unsigned char>((difference >> 64) & 1);
+    return static_cast<Chunk>(difference);
+#endif
+  }
+  static Word Step(Word a, Word b, unsigned char& borrow) {
+    const unsigned difference = a - b - borrow;
+    borrow = static_cast<unsigned char>((difference >> 16) & 1);
+    return static_cast<Word>(difference);
+  }
+};
+
+// Chunks per turn of the main loop. The loop's own count and test overwrite the flags, so the
+// carry leaves them once a turn; eight chunks a turn keep that cost small.
+constexpr int kTurnChunks = 8;
+
+// One turn: chunks k... of r := a op b in order, the carry passed along; straight-line code.
+template <class Op, std::size_t... k>
+void ChunkTurn(Word* r, const Word* a, const Word* b, unsigned char& carry,
+               std::index_sequence<k...>) {
+  ((StoreChunk(r + kChunkWords * k,
+               Op::Step(LoadChunk(a + kChunkWords * k), LoadChunk(b + kChunkWords * k), carry))),
+   ...);
+}
+
+// r[0..n) := a[0..n) op b[0..n) with a carry passed from each word to the next; returns the
+// carry out. Words go singly until r reaches an 8-byte boundary (numbers share their
+// alignment, so a and b usually do too), then by turns of chunks, and the rest singly: with a
+// second loop of chunks, g++ 12 passes every chunk's sum through the stack.
+template <class Op>
+unsigned CarryChain(Word* r, const Word* a, const Word* b, int n) {
+  assert(n >= 0);
+  assert(SameOrApart(r, a, n) && SameOrApart(r, b, n));
+  unsigned char carry = 0;
+  if constexpr (kLittleEndian) {
+    const auto misaligned = reinterpret_cast<std::uintptr_t>(r) % sizeof(Chunk) / sizeof(Word);
+    const int head = std::min(n, static_cast<int>((kChunkWords - misaligned) % kChunkWords));
+    for (int i = 0; i < head; ++i) r[i] = Op::Step(a[i], b[i], carry);
+    r += head, a += head, b += head, n -= head;
+    constexpr int kTurnWords = kTurnChunks * kChunkWords;
+    for (; n >= kTurnWords; n -= kTurnWords, r += kTurnWords, a += kTurnWords, b += kTurnWords) {
+      ChunkTurn<Op>(r, a, b, carry, std::make_index_sequence<kTurnChunks>());
+    }
+  }
+  for (int i = 0; i < n; ++i) r[i] = Op::Step(a[i], b[i], carry);
+  return carry;
+}
+
+}  // namespace
+
+unsigned AddN(Word* r, const Word* a, const Word* b, int n) {
+  return CarryChain<Plus>(r, a, b, n);
+}
+
+unsigned SubN(Word* r, const Word* a, const Word* b, int n) {
+  return CarryChain<Minus>(r, a, b, n);
+}
+
+// The carry stops at the first word that does not wrap to zero.
+unsigned AddCarry(Word* r, int n, unsigned carry) {
+  assert(n >= 0 && carry <= 1);
+  for (int i = 0; carry && i < n; ++i) carry = ++r[i] == 0;
+  return carry;
+}
+
+// The borrow stops at the first word that was not zero.
+unsigned SubBorrow(Word* r, int n, unsigned borrow) {
+  assert(n >= 0 && borrow <= 1);
+  for (int i = 0; borrow && i < n; ++i) borrow = r[i]-- == 0;
+  return borrow;
+}
+
+// Runs top down, so that every word is read before it is overwritten.
+Word ShiftLeftBits(Word* r, int n, unsigned s) {
+  assert(n > 0 && s > 0 && s < 16);
+  const Word out = static_cast<Word>(r[n - 1] >> (16 - s));
+  int i = n - 1;
+  if constexpr (kLittleEndian) {
+    for (; i >= kChunkWords; i -= kChunkWords) {
+      Word* chunk = r + i - (kChunkWords - 1);
+      StoreChunk(chunk, LoadChunk(chunk) << s | r[i - kChunkWords] >> (16 - s));
+    }
+  }
+  for (; i > 0; --i) r[i] = static_cast<Word>(r[i] << s | r[i - 1] >> (16 - s));
+  r[0] = static_cast<Word>(r[0] << s);
+  return out;
+}
+
+// Runs bottom up, so that every word is read before it is overwritten.
+void ShiftRightBits(Word* r, int n, unsigned s) {
+  assert(n > 0 && s > 0 && s < 16);
+  int i = 0;
+  if constexpr (kLittleEndian) {
+    for (; i + kChunkWords < n; i += kChunkWords) {
+      const Chunk above = r[i + kChunkWords];
+      StoreChunk(r + i, LoadChunk(r + i) >> s | above << (64 - s));
+    }
+  }
+  for (; i + 1 < n; ++i) r[i] = static_cast<Word>(r[i] >> s | r[i + 1] << (16 - s));
+  r[n - 1] = static_cast<Word>(r[n - 1] >> s);
+}
+
+}  // namespace vln
