@@ -31,11 +31,13 @@ void Unpack(std::uint16_t* words, const Limb* a, int n) {
 }
 
 int Normalized(const Limb* a, int n) {
+  assert(n >= 0);
   while (n > 0 && a[n - 1] == 0) --n;
   return n;
 }
 
 int Compare(const Limb* a, const Limb* b, int n) {
+  assert(n >= 0);
   for (int i = n - 1; i >= 0; --i) {
     if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
   }
@@ -167,8 +169,9 @@ int WordLength(const Nat& a) {
 namespace {
 
 // The arena holds what the deepest call of the unit borrows at once: a root of a radicand of
-// kMaxLimbs limbs, whose passes keep a dozen numbers of a double-length product each, and below
-// them a long division and a Karatsuba product with their own scratch.
+// kMaxLimbs limbs, whose exact correction keeps seven numbers of a double-length product and,
+// below them, a long division or a Karatsuba square with their own scratch: some 6500 limbs in
+// the worst case counted, and 4293 measured.
 constexpr int kArenaLimbs = 16 * kMaxLimbs + 4096;
 Limb arena[kArenaLimbs];
 int lent = 0;

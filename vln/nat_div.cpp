@@ -65,7 +65,7 @@ Limb Div2By1(Limb high, Limb low, Limb d, Limb v, Limb& rem) {
 constexpr int kDivRecursiveThreshold = 32;
 
 // How far the guess of a recursive half can lie above the true quotient.
-constexpr int kMaxHalfCorrections = 2;
+[[maybe_unused]] constexpr int kMaxHalfCorrections = 2;
 
 // u[0..n+qn) by the normalized v[0..n), n >= 2, when u div B^qn < v: q[0..qn) := the quotient
 // and u[0..n) := the remainder, in place, one quotient limb at a time.
