@@ -1,8 +1,9 @@
 // Long division with remainder.
 //
-// The magnitudes are divided limb by limb (four words to a limb): by short division when the
-// divisor has one limb, by Knuth's long division otherwise. The quotient is built in Work(5)
-// and the divisor's magnitude is kept in DivWork, as the unit's other operations expect.
+// The magnitudes are divided in limbs of four words: by short division when the divisor has one
+// limb, by the limb layer's long division otherwise, which goes by schoolbook for short quotients
+// and by recursive halves for long ones. The quotient is built in Work(5) and the divisor's
+// magnitude is kept in DivWork, as the unit's other operations expect.
 #include "vln/internal.hpp"
 #include "vln/nat.hpp"
 #include "vln/vln.hpp"
@@ -45,25 +46,31 @@ void Divide(const Vln& d, Vln& r, Vln& x) {
   }
   if (divisor.Len == 0) Fatal("divide by zero error");
 
-  nat::Limb u[nat::kMaxLimbs];
-  nat::Limb v[nat::kMaxLimbs];
-  nat::Limb q[nat::kMaxLimbs];
-  nat::Limb rem[nat::kMaxLimbs];
-  const int nu = nat::Pack(x.Words, x.Len, u);
-  const int nv = nat::Pack(divisor.Words, divisor.Len, v);  // top limb nonzero
-  if (nv == 1) {
-    rem[0] = nat::DivRem1(q, u, nu, v[0]);
+  nat::Scratch scratch;
+  nat::Nat u = scratch.Make(nat::LimbsFor(x.Len));
+  nat::Nat v = scratch.Make(nat::LimbsFor(divisor.Len));
+  nat::Nat q = scratch.Make(u.cap);
+  nat::Nat rem = scratch.Make(v.cap);
+  nat::Load(u, x.Words, x.Len);
+  nat::Load(v, divisor.Words, divisor.Len);  // both normalized by AbsGE: no limb is dropped
+  if (v.len == 1) {
+    rem.limb[0] = nat::DivRem1(q.limb, u.limb, u.len, v.limb[0]);
+    rem.len = 1;
   } else {
-    nat::DivRem(q, rem, u, nu, v, nv);
+    nat::DivRem(q.limb, rem.limb, u.limb, u.len, v.limb, v.len);
+    rem.len = v.len;
   }
+  q.len = u.len - v.len + 1;
+  nat::Trim(q);
+  nat::Trim(rem);
 
   // The quotient has at most x.Len - d.Len + 1 words, the remainder at most d.Len.
   const int quotient_words = x.Len - divisor.Len + 1;
-  nat::Unpack(q, quotient_words, quotient.Words);
+  nat::Store(quotient.Words, quotient_words, q);
   quotient.Len = static_cast<std::int16_t>(quotient_words);
   quotient.Sign = sign;
   Normalize(quotient);
-  nat::Unpack(rem, divisor.Len, r.Words);
+  nat::Store(r.Words, divisor.Len, rem);
   r.Len = divisor.Len;
   r.Sign = sign;
   Normalize(r);

@@ -1,6 +1,5 @@
 // Multiplication and powers.
 #include <algorithm>
-#include <bit>
 
 #include "vln/internal.hpp"
 #include "vln/nat.hpp"
@@ -23,16 +22,20 @@ void Multiply(const Vln& y, Vln& x) {
     return;
   }
 
-  nat::Limb a[nat::kMaxLimbs];
-  nat::Limb b[nat::kMaxLimbs];
-  nat::Limb product[2 * nat::kMaxLimbs];
-  const int na = nat::Pack(x.Words, x.Len, a);
+  const int xn = std::max<int>(x.Len, 0);  // a length below 0 holds no words
+  const int yn = std::max<int>(y.Len, 0);
+  nat::Scratch scratch;
+  nat::Nat a = scratch.Make(nat::LimbsFor(xn));
+  nat::Nat product = scratch.Make(nat::LimbsFor(xn) + nat::LimbsFor(yn));
+  nat::Load(a, x.Words, xn);
   if (&x == &y) {
-    nat::Mul(product, a, na, a, na);  // a square: about half the work
+    nat::Sqr(product, a);
   } else {
-    nat::Mul(product, a, na, b, nat::Pack(y.Words, y.Len, b));
+    nat::Nat b = scratch.Make(nat::LimbsFor(yn));
+    nat::Load(b, y.Words, yn);
+    nat::Mul(product, a, b);
   }
-  nat::Unpack(product, m, ProdAcc().Words);
+  nat::Store(ProdAcc().Words, m, product);
   SetWords(static_cast<std::int16_t>(m), sign, ProdAcc().Words, x);
   Normalize(x);
 }
@@ -43,12 +46,6 @@ void MulInt(std::int16_t n, Vln& x) {
 }
 
 namespace {
-
-// The words of a[0..n) without its leading zero words, for a normalized.
-int WordLength(const nat::Limb* a, int n) {
-  if (n == 0) return 0;
-  return nat::kWordsPerLimb * (n - 1) + (nat::kLimbBits - std::countl_zero(a[n - 1]) + 15) / 16;
-}
 
 // s^e in 16-bit arithmetic, the sign that e - 1 products of a number of sign s with one of the
 // same sign leave, each taking the product of the signs.
@@ -62,14 +59,47 @@ std::int16_t SignPower(std::int16_t s, int e) {
   return static_cast<std::int16_t>(result);
 }
 
+// The search for the largest x^made that Power's calls reach: a call is made while the power so
+// far has at most room words, and there are calls in all.
+struct PowerSearch {
+  int room;
+  int calls;
+  nat::Nat& power;  // x^made
+  int made;
+};
+
+// 2^kLevels is above every count of calls, 32766 at most.
+constexpr int kLevels = 15;
+
+// With square = x^(2^i): the squares x^(2^(i+1)), x^(2^(i+2)), ... that fit the room are made on
+// the way down, and on the way back each one, the highest first, multiplies the power if the
+// product fits and calls remain: the bits of made from the top down.
+void Extend(PowerSearch& search, const nat::Nat& square, int i) {
+  const int square_words = nat::WordLength(square);
+  // A square has at least 2·words - 1 words.
+  if (i + 1 < kLevels && (2 << i) <= search.calls && 2 * square_words - 1 <= search.room) {
+    nat::Scratch scratch;
+    nat::Nat next = scratch.Make(2 * square.len);
+    nat::Sqr(next, square);
+    if (nat::WordLength(next) <= search.room) Extend(search, next, i + 1);
+  }
+  if (search.made + (1 << i) > search.calls) return;
+  if (nat::WordLength(search.power) + square_words - 1 > search.room) return;
+  nat::Scratch scratch;
+  nat::Nat product = scratch.Make(search.power.len + square.len);
+  nat::Mul(product, search.power, square);
+  if (nat::WordLength(product) > search.room) return;
+  nat::Set(search.power, product);
+  search.made += 1 << i;
+}
+
 }  // namespace
 
 // The result of n - 1 calls of Multiply(Work(1), x), found by squaring. The j-th call is made
 // when the length of x^j (x's own length for j = 1) plus the base's length fits; as that length
 // never shrinks and a refused call changes nothing, the calls made are the first k, for the
-// largest x^k that fits, and every later one warns. k is found from the top bit down over the
-// squares x^(2^i), and x becomes x^k · x, with the effects of those calls on x, ProdAcc and
-// CarryAcc.
+// largest x^k that fits, and every later one warns. x becomes x^k · x, with the effects of those
+// calls on x, ProdAcc and CarryAcc.
 void Power(std::int16_t n, Vln& x) {
   Vln& base = Work(1);
   Copy(x, base);
@@ -88,55 +118,29 @@ void Power(std::int16_t n, Vln& x) {
   int made = 0;
   if (2 * base_words <= capacity) {
     const int room = capacity - base_words;  // words that x^j may have for the next call
-    nat::Limb b[nat::kMaxLimbs];
-    const int bn = nat::Normalized(b, nat::Pack(base.Words, base_words, b));
-    nat::Limb power[nat::kMaxLimbs] = {1};  // x^made
-    int pn = 1;
-    nat::Limb product[2 * nat::kMaxLimbs];
-    if (bn == 0) {
+    nat::Scratch scratch;
+    nat::Nat b = scratch.Make(nat::LimbsFor(base_words));
+    nat::Load(b, base.Words, base_words);
+    nat::Nat power = scratch.Make(nat::LimbsFor(room));
+    if (b.len == 0) {
       made = calls;  // a zero stays a zero of no words, and every later call fits
-      pn = 0;
     } else {
-      // squares[i] = x^(2^i), while it fits the room and 2^i calls remain.
-      constexpr int kLevels = 15;  // 2^15 > 32766 calls
-      nat::Limb squares[2 * nat::kMaxLimbs + kLevels];
-      int start[kLevels + 1] = {0, bn};
-      std::copy_n(b, bn, squares);
-      int levels = 1;
-      while (levels < kLevels && (1 << levels) <= calls) {
-        const nat::Limb* last = squares + start[levels - 1];
-        const int ln = start[levels] - start[levels - 1];
-        if (2 * WordLength(last, ln) - 1 > room) break;  // a square has at least that many words
-        nat::Mul(product, last, ln, last, ln);
-        const int sn = nat::Normalized(product, 2 * ln);
-        if (WordLength(product, sn) > room) break;
-        std::copy_n(product, sn, squares + start[levels]);
-        start[levels + 1] = start[levels] + sn;
-        ++levels;
-      }
-      for (int i = levels - 1; i >= 0; --i) {
-        if (made + (1 << i) > calls) continue;
-        const nat::Limb* square = squares + start[i];
-        const int sn = start[i + 1] - start[i];
-        if (WordLength(power, pn) + WordLength(square, sn) - 1 > room) continue;
-        nat::Mul(product, power, pn, square, sn);
-        const int mn = nat::Normalized(product, pn + sn);
-        if (WordLength(product, mn) > room) continue;
-        std::copy_n(product, mn, power);
-        pn = mn;
-        made += 1 << i;
-      }
+      nat::SetLimb(power, 1);
+      PowerSearch search{room, calls, power, 0};
+      Extend(search, b, 0);
+      made = search.made;
     }
 
     // x := x^made · x, over the words that the longest of the products wrote into x.
-    const int last_words = made == 1 ? base_words : WordLength(power, pn);
-    nat::Mul(product, power, pn, b, bn);
-    const int words = WordLength(product, nat::Normalized(product, pn + bn));
-    nat::Unpack(product, words, x.Words);
+    const int last_words = made == 1 ? base_words : nat::WordLength(power);
+    nat::Nat product = scratch.Make(power.len + b.len);
+    nat::Mul(product, power, b);
+    const int words = nat::WordLength(product);
+    nat::Store(x.Words, words, product);
     std::fill(x.Words + words, x.Words + base_words + std::max(base_words, last_words), 0);
     x.Len = static_cast<std::int16_t>(words);
     x.Sign = SignPower(base.Sign, made + 1);
-    if (made == calls) nat::Unpack(product, words, ProdAcc().Words);
+    if (made == calls) nat::Store(ProdAcc().Words, words, product);
   }
   for (int i = made; i < calls; ++i) Warn("multiply result - too big error");
 }

@@ -1,4 +1,5 @@
-// Loops over 64-bit limbs; products and two-limb dividends in unsigned __int128.
+// The limb layer's form of a number and its word-vector loops; products and carries in the
+// two-limb Wide.
 #include "vln/nat.hpp"
 
 #include <algorithm>
@@ -6,60 +7,19 @@
 #include <cstring>
 
 #include "vln/nat_kernels.hpp"
+#include "vln/words.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 namespace vln::nat {
-namespace {
 
-using Wide = unsigned __int128;
-
-Limb High(Wide w) {
-  return static_cast<Limb>(w >> kLimbBits);
-}
-Limb Low(Wide w) {
-  return static_cast<Limb>(w);
-}
-Wide Join(Limb high, Limb low) {
-  return (static_cast<Wide>(high) << kLimbBits) | low;
-}
-
-// The reciprocal of a normalized limb d (top bit set): floor((2^128 - 1) / d) - 2^64.
-Limb Reciprocal(Limb d) {
-  return Low(~static_cast<Wide>(0) / d);
-}
-
-// Divides high:low by the normalized limb d, with v = Reciprocal(d) and high < d: returns the
-// quotient and leaves the remainder in rem. One multiplication replaces the hardware division
-// (Möller and Granlund, "Improved division by invariant integers").
-Limb Div2By1(Limb high, Limb low, Limb d, Limb v, Limb& rem) {
-  const Wide estimate = static_cast<Wide>(v) * high + Join(high, low);
-  Limb q = High(estimate) + 1;
-  Limb r = low - q * d;
-  if (r > Low(estimate)) {
-    --q;
-    r += d;
-  }
-  if (r >= d) {
-    ++q;
-    r -= d;
-  }
-  rem = r;
-  return q;
-}
-
-// Longest dividend DivRem takes, in limbs (room for a double-length product).
-constexpr int kMaxDividend = 2 * kMaxLimbs;
-
-}  // namespace
-
-int Pack(const std::uint16_t* words, int n, Limb* a) {
+int Pack(Limb* a, const std::uint16_t* words, int n) {
   const int limbs = LimbsFor(n);
   if (limbs == 0) return 0;
   a[limbs - 1] = 0;
-  if constexpr (std::endian::native == std::endian::little) {
+  if constexpr (kLittleEndian) {
     std::memcpy(a, words, sizeof(std::uint16_t) * static_cast<std::size_t>(n));
   } else {
     for (int i = 0; i < limbs; ++i) a[i] = 0;
@@ -68,9 +28,9 @@ int Pack(const std::uint16_t* words, int n, Limb* a) {
   return limbs;
 }
 
-void Unpack(const Limb* a, int n, std::uint16_t* words) {
+void Unpack(std::uint16_t* words, const Limb* a, int n) {
   if (n <= 0) return;
-  if constexpr (std::endian::native == std::endian::little) {
+  if constexpr (kLittleEndian) {
     std::memcpy(words, a, sizeof(std::uint16_t) * static_cast<std::size_t>(n));
   } else {
     for (int i = 0; i < n; ++i) words[i] = static_cast<std::uint16_t>(a[i / 4] >> (16 * (i % 4)));
@@ -78,11 +38,13 @@ void Unpack(const Limb* a, int n, std::uint16_t* words) {
 }
 
 int Normalized(const Limb* a, int n) {
+  assert(n >= 0);
   while (n > 0 && a[n - 1] == 0) --n;
   return n;
 }
 
 int Compare(const Limb* a, const Limb* b, int n) {
+  assert(n >= 0);
   for (int i = n - 1; i >= 0; --i) {
     if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
   }
@@ -217,15 +179,18 @@ Limb SubMul1(Limb* r, const Limb* a, int n, Limb b) {
 }  // namespace portable
 
 Limb Add(Limb* r, const Limb* a, const Limb* b, int n) {
+  assert(n >= 0 && SameOrApart(r, n, a, n) && SameOrApart(r, n, b, n));
   return use_amd64 ? amd64::Add(r, a, b, n) : portable::Add(r, a, b, n);
 }
 
 Limb Sub(Limb* r, const Limb* a, const Limb* b, int n) {
+  assert(n >= 0 && SameOrApart(r, n, a, n) && SameOrApart(r, n, b, n));
   return use_amd64 ? amd64::Sub(r, a, b, n) : portable::Sub(r, a, b, n);
 }
 
 // The carry dies out after a limb or two; the rest is a copy.
 Limb Add1(Limb* r, const Limb* a, int n, Limb b) {
+  assert(n >= 0 && SameOrApart(r, n, a, n));
   int i = 0;
   for (; i < n && b != 0; ++i) {
     const Limb sum = a[i] + b;
@@ -237,6 +202,7 @@ Limb Add1(Limb* r, const Limb* a, int n, Limb b) {
 }
 
 Limb Sub1(Limb* r, const Limb* a, int n, Limb b) {
+  assert(n >= 0 && SameOrApart(r, n, a, n));
   int i = 0;
   for (; i < n && b != 0; ++i) {
     const Limb difference = a[i] - b;
@@ -248,14 +214,17 @@ Limb Sub1(Limb* r, const Limb* a, int n, Limb b) {
 }
 
 Limb Mul1(Limb* r, const Limb* a, int n, Limb b) {
+  assert(n >= 0 && SameOrApart(r, n, a, n));
   return use_amd64 ? amd64::Mul1(r, a, n, b) : portable::Mul1(r, a, n, b);
 }
 
 Limb AddMul1(Limb* r, const Limb* a, int n, Limb b) {
+  assert(n >= 0 && SameOrApart(r, n, a, n));
   return use_amd64 ? amd64::AddMul1(r, a, n, b) : portable::AddMul1(r, a, n, b);
 }
 
 Limb SubMul1(Limb* r, const Limb* a, int n, Limb b) {
+  assert(n >= 0 && SameOrApart(r, n, a, n));
   return use_amd64 ? amd64::SubMul1(r, a, n, b) : portable::SubMul1(r, a, n, b);
 }
 
@@ -264,6 +233,7 @@ bool UsingAmd64Kernels() {
 }
 
 Limb ShiftLeft(Limb* r, const Limb* a, int n, unsigned s) {
+  assert(0 < s && s < kLimbBits && SameOrApart(r, n, a, n));
   if (n <= 0) return 0;
   const Limb out = a[n - 1] >> (kLimbBits - s);
   for (int i = n - 1; i > 0; --i) r[i] = (a[i] << s) | (a[i - 1] >> (kLimbBits - s));
@@ -272,6 +242,7 @@ Limb ShiftLeft(Limb* r, const Limb* a, int n, unsigned s) {
 }
 
 Limb ShiftRight(Limb* r, const Limb* a, int n, unsigned s) {
+  assert(0 < s && s < kLimbBits && SameOrApart(r, n, a, n));
   if (n <= 0) return 0;
   const Limb out = a[0] << (kLimbBits - s);
   for (int i = 0; i < n - 1; ++i) r[i] = (a[i] >> s) | (a[i + 1] << (kLimbBits - s));
@@ -279,285 +250,63 @@ Limb ShiftRight(Limb* r, const Limb* a, int n, unsigned s) {
   return out;
 }
 
-namespace {
-
-// Below this many limbs schoolbook multiplication beats splitting the operands.
-constexpr int kKaratsubaThreshold = 24;
-
-// Scratch limbs that MulBalanced needs for n limbs: one level's operands and middle product,
-// then the same for the half size below it.
-constexpr int KaratsubaScratch(int n) {
-  return n < kKaratsubaThreshold ? 0 : 6 * (n - n / 2) + 1 + KaratsubaScratch(n - n / 2);
+void Set(Nat& r, const Nat& a) {
+  assert(r.cap >= a.len);
+  if (&r != &a) std::copy_n(a.limb, a.len, r.limb);
+  r.len = a.len;
 }
 
-// Schoolbook, an >= bn >= 1: one row a · b[i] per limb of b, added in at limb i.
-void MulBasecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
-  r[an] = Mul1(r, a, an, b[0]);
-  for (int i = 1; i < bn; ++i) r[an + i] = AddMul1(r + i, a, an, b[i]);
+void Load(Nat& r, const std::uint16_t* words, int n) {
+  assert(n >= 0 && r.cap >= LimbsFor(n));
+  r.len = Normalized(r.limb, Pack(r.limb, words, n));
 }
 
-// Schoolbook square, n >= 1: the products a[i]·a[j] with i < j once, doubled, plus the squares
-// a[i]^2 on the diagonal; about half the multiplications of MulBasecase.
-void SqrBasecase(Limb* r, const Limb* a, int n) {
-  std::fill_n(r, 2 * n, 0);
-  for (int i = 0; i + 1 < n; ++i) r[i + n] = AddMul1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
-  r[2 * n - 1] = ShiftLeft(r, r, 2 * n - 1, 1);
-  Limb carry = 0;
-  for (int i = 0; i < n; ++i) {
-    const Wide square = static_cast<Wide>(a[i]) * a[i];
-    const Wide low = static_cast<Wide>(r[2 * i]) + Low(square) + carry;
-    r[2 * i] = Low(low);
-    const Wide high = static_cast<Wide>(r[2 * i + 1]) + High(square) + High(low);
-    r[2 * i + 1] = Low(high);
-    carry = High(high);
-  }
+void Store(std::uint16_t* words, int n, const Nat& a) {
+  const int stored = std::min(n, a.len * kWordsPerLimb);
+  Unpack(words, a.limb, stored);
+  std::fill(words + stored, words + n, 0);
 }
 
-// r[0..an) := |a - b| for an >= bn, b read as zero above bn; returns whether a < b.
-bool AbsDiff(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
-  if (Normalized(a, an) <= bn && Compare(a, b, bn) < 0) {
-    Sub(r, b, a, bn);
-    std::fill_n(r + bn, an - bn, 0);
-    return true;
-  }
-  Sub1(r + bn, a + bn, an - bn, Sub(r, a, b, bn));
-  return false;
+int Cmp(const Nat& a, const Nat& b) {
+  if (a.len != b.len) return a.len > b.len ? 1 : -1;
+  return Compare(a.limb, b.limb, a.len);
 }
 
-// r[0..2n) := a · b (a square when a == b), both of n limbs, by Karatsuba's method: with
-// a = a1·B^h + a0 and b = b1·B^h + b0, the product is z2·B^2h + m·B^h + z0, where z0 = a0·b0,
-// z2 = a1·b1 and m = a0·b1 + a1·b0 = z0 + z2 - (a1 - a0)(b1 - b0): three half-size products.
-void MulBalanced(Limb* r, const Limb* a, const Limb* b, int n, Limb* scratch) {
-  const bool square = a == b;
-  if (n < kKaratsubaThreshold) {
-    if (square) {
-      SqrBasecase(r, a, n);
-    } else {
-      MulBasecase(r, a, n, b, n);
-    }
-    return;
-  }
-  const int h = n / 2;
-  const int hi = n - h;  // the high halves are the longer ones
-  MulBalanced(r, a, b, h, scratch);
-  MulBalanced(r + 2 * h, a + h, b + h, hi, scratch);
-
-  Limb* da = scratch;
-  Limb* db = da + hi;
-  Limb* t = db + hi;
-  Limb* m = t + 2 * hi;
-  Limb* rest = m + 2 * hi + 1;
-  bool negative = AbsDiff(da, a + h, hi, a, h);  // t = |a1 - a0|·|b1 - b0|, negative if < 0
-  if (square) {
-    negative = false;
-    MulBalanced(t, da, da, hi, rest);
-  } else {
-    negative ^= AbsDiff(db, b + h, hi, b, h);
-    MulBalanced(t, da, db, hi, rest);
-  }
-
-  std::copy_n(r + 2 * h, 2 * hi, m);  // m := z2 + z0 ± t
-  m[2 * hi] = Add1(m + 2 * h, m + 2 * h, 2 * hi - 2 * h, Add(m, m, r, 2 * h));
-  if (negative) {
-    m[2 * hi] += Add(m, m, t, 2 * hi);
-  } else {
-    m[2 * hi] -= Sub(m, m, t, 2 * hi);
-  }
-  const Limb carry = Add(r + h, r + h, m, 2 * hi + 1);
-  Add1(r + h + 2 * hi + 1, r + h + 2 * hi + 1, h - 1, carry);
-}
-
-}  // namespace
-
-// Karatsuba for operands of the unit's sizes above the threshold, with the longer operand cut
-// into pieces as long as the shorter one; schoolbook otherwise.
-void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
-  if (an < bn) {
-    std::swap(a, b);
-    std::swap(an, bn);
-  }
-  if (bn == 0) {
-    std::fill_n(r, an, 0);
-    return;
-  }
-  if (bn < kKaratsubaThreshold || bn > kMaxLimbs) {
-    if (a == b && an == bn) {
-      SqrBasecase(r, a, an);
-    } else {
-      MulBasecase(r, a, an, b, bn);
-    }
-    return;
-  }
-  Limb scratch[KaratsubaScratch(kMaxLimbs) + 2 * kMaxLimbs];
-  if (an == bn) {
-    MulBalanced(r, a, b, bn, scratch);
-    return;
-  }
-  std::fill_n(r, an + bn, 0);
-  Limb* piece = scratch + KaratsubaScratch(kMaxLimbs);
-  for (int i = 0; i < an; i += bn) {
-    const int length = std::min(bn, an - i);
-    if (length == bn) {
-      MulBalanced(piece, a + i, b, bn, scratch);
-    } else {
-      Mul(piece, b, bn, a + i, length);
-    }
-    Add(r + i, r + i, piece, length + bn);  // no carry: the sum so far is below B^(i+length+bn)
-  }
-}
-
-// Short division from the top limb down. The divisor is normalized by a shift, and the
-// dividend is shifted the same way on the fly, so the remainder comes out shifted too.
-Limb DivRem1(Limb* q, const Limb* a, int n, Limb d) {
-  if (n <= 0) return 0;
-  const unsigned s = static_cast<unsigned>(std::countl_zero(d));
-  d <<= s;
-  const Limb v = Reciprocal(d);
-  Limb rem = s == 0 ? 0 : a[n - 1] >> (kLimbBits - s);
-  for (int i = n - 1; i >= 0; --i) {
-    const Limb low = s == 0 || i == 0 ? a[i] << s : (a[i] << s) | (a[i - 1] >> (kLimbBits - s));
-    q[i] = Div2By1(rem, low, d, v, rem);
-  }
-  return rem >> s;
+int WordLength(const Nat& a) {
+  if (a.len == 0) return 0;
+  const int top_bits = kLimbBits - std::countl_zero(a.limb[a.len - 1]);
+  return kWordsPerLimb * (a.len - 1) + (top_bits + 15) / 16;
 }
 
 namespace {
 
-// Below this many quotient limbs schoolbook division beats splitting the quotient.
-constexpr int kDivRecursiveThreshold = 32;
-
-// Knuth's Algorithm D on u[0..n+qn) by the normalized v[0..n), n >= 2, when u div B^qn < v:
-// q[0..qn) := the quotient and u[0..n) := the remainder, in place. Each quotient limb, from the
-// top down, is estimated from the top two limbs of the running remainder and the divisor's top
-// limb, corrected with the divisor's second limb (the estimate is then at most one too big), and
-// its multiple of the divisor is subtracted; when that goes below zero, the estimate was one too
-// big and the divisor is added back once.
-void DivSchoolbook(Limb* q, Limb* u, const Limb* v, int n, int qn) {
-  const Limb d1 = v[n - 1];
-  const Limb d0 = v[n - 2];
-  const Limb reciprocal = Reciprocal(d1);
-  for (int j = qn - 1; j >= 0; --j) {
-    // Estimate q̂ = min(top two limbs div d1, 2^64 - 1) and r̂ = top two limbs - q̂·d1.
-    const Limb top = u[j + n];
-    Limb qhat;
-    Limb rhat;
-    bool rhat_fits;   // r̂ < 2^64: only then can the second divisor limb lower q̂
-    if (top >= d1) {  // the invariant u < v·2^(64(j+1)) leaves only top == d1
-      qhat = ~static_cast<Limb>(0);
-      rhat = u[j + n - 1] + d1;
-      rhat_fits = rhat >= d1;
-    } else {
-      qhat = Div2By1(top, u[j + n - 1], d1, reciprocal, rhat);
-      rhat_fits = true;
-    }
-    while (rhat_fits && static_cast<Wide>(qhat) * d0 > Join(rhat, u[j + n - 2])) {
-      --qhat;
-      rhat += d1;
-      rhat_fits = rhat >= d1;
-    }
-
-    const Limb borrow = SubMul1(u + j, v, n, qhat);
-    const Limb before = u[j + n];
-    u[j + n] = before - borrow;
-    if (before < borrow) {
-      --qhat;
-      u[j + n] += Add(u + j, u + j, v, n);
-    }
-    q[j] = qhat;
-  }
-}
-
-void DivRecursive(Limb* q, Limb* u, const Limb* v, int n, int qn, Limb* scratch);
-
-// One half of a recursive division: u[0..n+m) by the normalized v[0..n), u div B^m < v,
-// m + k <= n. With v = v1·B^k + v0, the m quotient limbs are first those of the top n + m - k
-// limbs of u by v1, found recursively with the remainder; subtracting their product with v0 from
-// that remainder, joined to u's low k limbs, then leaves u mod v or a value at most a few v below
-// it, and each v added back lowers the quotient by one. q[0..m) := the quotient, u[0..n) := the
-// remainder; u[n..n+m) is left undefined.
-void DivHalf(Limb* q, Limb* u, const Limb* v, int n, int m, int k, Limb* scratch) {
-  // Where the top n - k limbs of u equal v1, the quotient by v1 has a limb more: a top 1, whose
-  // share of v1 takes those limbs to zero.
-  Limb top = 0;
-  if (Compare(u + m + k, v + k, n - k) == 0) {
-    top = 1;
-    std::fill_n(u + m + k, n - k, 0);
-  }
-  DivRecursive(q, u + k, v + k, n - k, m, scratch);
-
-  Limb* product = scratch;
-  Mul(product, q, m, v, k);
-  Limb borrow = Sub(u, u, product, m + k);
-  borrow = Sub1(u + m + k, u + m + k, n - m - k, borrow);
-  if (top != 0) borrow += Sub1(u + m + k, u + m + k, n - m - k, Sub(u + m, u + m, v, k));
-  while (borrow != 0) {
-    top -= Sub1(q, q, m, 1);
-    borrow -= Add(u, u, v, n);
-  }
-}
-
-// u[0..n+qn) by the normalized v[0..n), qn <= n, when u div B^qn < v: q[0..qn) := the quotient
-// and u[0..n) := the remainder, with u[n..n+qn) left undefined. Large quotients are split in a
-// high and a low half, each found by DivHalf from the top limbs of the part of u still to divide,
-// so that the work goes into multiplications; small ones are done by schoolbook.
-void DivRecursive(Limb* q, Limb* u, const Limb* v, int n, int qn, Limb* scratch) {
-  if (qn < kDivRecursiveThreshold) {
-    DivSchoolbook(q, u, v, n, qn);
-    return;
-  }
-  const int k = qn / 2;
-  DivHalf(q + k, u + k, v, n, qn - k, k, scratch);
-  DivHalf(q, u, v, n, k, k, scratch);
-}
-
-// DivRecursive on blocks of at most n quotient limbs, from the top down, each dividing the
-// remainder so far joined to the next limbs of u.
-void DivBlocks(Limb* q, Limb* u, const Limb* v, int n, int qn) {
-  // Room for the product of a quotient half with the low limbs of the divisor, which each level
-  // uses only after the levels below it are done.
-  Limb scratch[kMaxDividend];
-  int j = qn - (qn - 1) % n - 1;  // the top block takes what is left over
-  DivRecursive(q + j, u + j, v, n, qn - j, scratch);
-  while (j > 0) {
-    j -= n;
-    DivRecursive(q + j, u + j, v, n, n, scratch);
-  }
-}
+// The arena holds what the deepest call of the unit borrows at once: a root of a radicand of
+// kMaxLimbs limbs, whose exact correction keeps seven numbers of a double-length product and,
+// below them, a long division or a Karatsuba square with their own scratch: some 6500 limbs in
+// the worst case counted, and 4293 measured.
+constexpr int kArenaLimbs = 16 * kMaxLimbs + 4096;
+Limb arena[kArenaLimbs];
+int lent = 0;
+int high_water = 0;
 
 }  // namespace
 
-// Long division. Both numbers are shifted left until the divisor's top bit is set. A short
-// quotient is found one limb at a time (DivSchoolbook). A long one is found in blocks of at most
-// the divisor's length, from the top down, and each block in halves (DivRecursive): a half is
-// the quotient of the top limbs of what is left to divide by the top limbs of the divisor, found
-// the same way, then corrected by subtracting its product with the divisor's low limbs and
-// adding the divisor back while the remainder is below zero. Most of the work goes into those
-// products, which Karatsuba makes cheaper than the schoolbook's rows.
-void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
-  Limb u[kMaxDividend + 1];
-  Limb v[kMaxDividend];
-  const unsigned s = static_cast<unsigned>(std::countl_zero(d[dn - 1]));
-  if (s == 0) {
-    std::copy_n(d, dn, v);
-    std::copy_n(a, an, u);
-    u[an] = 0;
-  } else {
-    ShiftLeft(v, d, dn, s);
-    u[an] = ShiftLeft(u, a, an, s);
-  }
+Scratch::Scratch() : mark_(lent) {}
 
-  const int qn = an - dn + 1;  // u div B^qn < v, as u[an] < 2^s
-  if (qn < kDivRecursiveThreshold || dn < kDivRecursiveThreshold) {
-    DivSchoolbook(q, u, v, dn, qn);
-  } else {
-    DivBlocks(q, u, v, dn, qn);
-  }
+Scratch::~Scratch() {
+  lent = mark_;
+}
 
-  if (s == 0) {
-    std::copy_n(u, dn, rem);
-  } else {
-    ShiftRight(rem, u, dn, s);
-  }
+Limb* Scratch::Take(int n) {
+  assert(n >= 0 && lent + n <= kArenaLimbs);
+  Limb* limbs = arena + lent;
+  lent += n;
+  high_water = std::max(high_water, lent);
+  return limbs;
+}
+
+int ScratchHighWater() {
+  return high_water;
 }
 
 }  // namespace vln::nat

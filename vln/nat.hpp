@@ -1,19 +1,23 @@
 // Natural numbers as arrays of 64-bit limbs, least significant limb first: the word-level loops
-// behind multiplication, division and roots.
+// behind multiplication (nat_mul.cpp), division (nat_div.cpp), powers, decimal output and roots.
 //
-// A number's 16-bit words pack four to a limb (Pack, Unpack). The routines below never allocate;
-// callers keep their limbs in arrays of kMaxLimbs (or twice that for a product) on the stack.
-// Lengths are limb counts; a length of 0 is the empty number, zero. Unless a routine says
-// otherwise, its result may share storage with an operand only when both start at the same limb.
+// A number's 16-bit words pack four to a limb (Pack, Unpack). The routines never allocate and
+// keep nothing large on the stack: a caller holds its numbers as Nat on limbs borrowed from the
+// unit's scratch arena (Scratch). Lengths are limb counts; a length of 0 is the empty number,
+// zero. Unless a routine says otherwise, its result may share storage with an operand only when
+// both start at the same limb.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
+#include <functional>
 
 #include "vln/vln.hpp"
 
 namespace vln::nat {
 
 using Limb = std::uint64_t;
+using Wide = unsigned __int128;
 
 inline constexpr int kLimbBits = 64;
 inline constexpr int kWordsPerLimb = 4;
@@ -25,10 +29,31 @@ constexpr int LimbsFor(int words) {
   return (words + kWordsPerLimb - 1) / kWordsPerLimb;
 }
 
+// The halves of a two-limb value, and the value of two halves.
+inline Limb High(Wide w) {
+  return static_cast<Limb>(w >> kLimbBits);
+}
+inline Limb Low(Wide w) {
+  return static_cast<Limb>(w);
+}
+inline Wide Join(Limb high, Limb low) {
+  return (static_cast<Wide>(high) << kLimbBits) | low;
+}
+
+// Whether a[0..an) and b[0..bn) share no limb.
+inline bool Apart(const Limb* a, int an, const Limb* b, int bn) {
+  const std::less<const Limb*> below;
+  return an == 0 || bn == 0 || !below(a, b + bn) || !below(b, a + an);
+}
+// Whether a result r[0..rn) and an operand a[0..an) are the same limbs or share none.
+inline bool SameOrApart(const Limb* r, int rn, const Limb* a, int an) {
+  return r == a || Apart(r, rn, a, an);
+}
+
 // a[0..LimbsFor(n)) := the n words, the top limb padded with zero words. Returns LimbsFor(n).
-int Pack(const std::uint16_t* words, int n, Limb* a);
+int Pack(Limb* a, const std::uint16_t* words, int n);
 // words[0..n) := the low n words of a, which must have at least LimbsFor(n) limbs.
-void Unpack(const Limb* a, int n, std::uint16_t* words);
+void Unpack(std::uint16_t* words, const Limb* a, int n);
 
 // The length of a[0..n) without its leading zero limbs.
 int Normalized(const Limb* a, int n);
@@ -57,14 +82,76 @@ Limb ShiftLeft(Limb* r, const Limb* a, int n, unsigned s);
 // top of the limb. r may be a.
 Limb ShiftRight(Limb* r, const Limb* a, int n, unsigned s);
 
-// r[0..an+bn) := a · b. r must not overlap a or b; either length may be 0. a == b with an == bn
-// squares, in fewer steps.
+// r[0..an+bn) := a · b. r must not overlap a or b; either length may be 0.
 void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn);
+// r[0..2n) := a · a, in about half the steps of Mul. r must not overlap a.
+void Sqr(Limb* r, const Limb* a, int n);
 
 // q[0..n) := a div d and returns a mod d, for d != 0. q may be a.
 Limb DivRem1(Limb* q, const Limb* a, int n, Limb d);
-// q[0..an-dn+1) := a div d and rem[0..dn) := a mod d, for 2·kMaxLimbs >= an >= dn >= 2 and a
-// nonzero top limb of d. q and rem must not overlap each other or the operands.
+// q[0..an-dn+1) := a div d and rem[0..dn) := a mod d, for an >= dn >= 2 and a nonzero top limb
+// of d. q and rem must not overlap each other or the operands.
 void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn);
+
+// ---- Numbers on borrowed limbs ---------------------------------------------------------------
+
+// A natural number held in limb[0..len) with a nonzero top limb (len 0 is zero), in room for cap
+// limbs that it borrows and does not own. It cannot be copied: Set copies the limbs in use.
+struct Nat {
+  Nat(Limb* storage, int capacity) : limb(storage), len(0), cap(capacity) {}
+  Nat(const Nat&) = delete;
+  Nat& operator=(const Nat&) = delete;
+
+  Limb* limb;
+  int len;
+  int cap;
+};
+
+// Drops a's leading zero limbs.
+inline void Trim(Nat& a) {
+  a.len = Normalized(a.limb, a.len);
+}
+// r := the single limb v.
+inline void SetLimb(Nat& r, Limb v) {
+  assert(r.cap >= 1);
+  r.limb[0] = v;
+  r.len = v != 0;
+}
+// r := a, copying a's len limbs. r may be a.
+void Set(Nat& r, const Nat& a);
+// r := the n words, normalized; r needs room for LimbsFor(n) limbs.
+void Load(Nat& r, const std::uint16_t* words, int n);
+// words[0..n) := the low n words of a, zero words above a.
+void Store(std::uint16_t* words, int n, const Nat& a);
+// -1, 0 or +1 as a is less than, equal to or greater than b.
+int Cmp(const Nat& a, const Nat& b);
+// r := a · b; r apart from a and b, with room for a.len + b.len limbs.
+void Mul(Nat& r, const Nat& a, const Nat& b);
+// r := a · a; r apart from a, with room for 2·a.len limbs.
+void Sqr(Nat& r, const Nat& a);
+// The number of 16-bit words that hold a.
+int WordLength(const Nat& a);
+
+// Limbs that the unit's operations borrow for the length of a call, from one arena the unit
+// owns: a Scratch takes limbs on top of those already lent and gives them all back when it ends,
+// last taken first returned. The unit is single-threaded, so one arena serves every operation.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  // n limbs whose values are undefined.
+  Limb* Take(int n);
+  // An empty number with room for capacity limbs.
+  Nat Make(int capacity) { return Nat(Take(capacity), capacity); }
+
+ private:
+  int mark_;
+};
+
+// The most arena limbs lent at once since the program started.
+int ScratchHighWater();
 
 }  // namespace vln::nat

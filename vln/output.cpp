@@ -17,6 +17,7 @@ namespace vln {
 namespace {
 
 using nat::Limb;
+using nat::Nat;
 
 // Groups of the largest number a record holds: 2^16000 - 1 has 4817 digits.
 constexpr int kMaxGroups = (kMaxCapacity * 16 * 30103 / 100000 + 1 + 8) / 9;
@@ -36,18 +37,18 @@ class PairPowers {
   static constexpr int kLevels = 9;
 
   PairPowers() {
-    Limb power[nat::kMaxLimbs] = {kPairBase};
-    int n = 1;
+    nat::Scratch scratch;
+    Nat power = scratch.Make(nat::kMaxLimbs);
+    Nat square = scratch.Make(2 * nat::kMaxLimbs);
+    nat::SetLimb(power, kPairBase);
     for (int k = 0; k < kLevels; ++k) {
       if (k > 0) {
-        Limb square[2 * nat::kMaxLimbs];
-        nat::Mul(square, power, n, power, n);
-        n = nat::Normalized(square, 2 * n);
-        std::copy_n(square, n, power);
+        nat::Sqr(square, power);
+        nat::Set(power, square);
       }
-      length_[k] = n;
+      length_[k] = power.len;
       zeros_[k] = 18 * (1 << k) / nat::kLimbBits;
-      std::copy_n(power + zeros_[k], n - zeros_[k], limbs_[k]);
+      std::copy_n(power.limb + zeros_[k], power.len - zeros_[k], limbs_[k]);
     }
   }
 
@@ -56,19 +57,19 @@ class PairPowers {
   int Length(int k) const { return length_[k]; }
   int Zeros(int k) const { return zeros_[k]; }
 
-  // The largest k with 10^(18·2^k) <= a[0..n), for n >= 1 and a >= 10^18.
-  int LargestBelow(const Limb* a, int n) const {
+  // The largest k with 10^(18·2^k) <= a, for a >= 10^18.
+  int LargestBelow(const Nat& a) const {
     int k = kLevels - 1;
-    while (k > 0 && Above(k, a, n)) --k;
+    while (k > 0 && Above(k, a)) --k;
     return k;
   }
 
  private:
   // Whether the power exceeds a; with equal limbs above its zero limbs it does not.
-  bool Above(int k, const Limb* a, int n) const {
-    if (length_[k] != n) return length_[k] > n;
+  bool Above(int k, const Nat& a) const {
+    if (length_[k] != a.len) return length_[k] > a.len;
     const int z = zeros_[k];
-    return nat::Compare(limbs_[k], a + z, n - z) > 0;
+    return nat::Compare(limbs_[k], a.limb + z, a.len - z) > 0;
   }
 
   Limb limbs_[kLevels][nat::kMaxLimbs];
@@ -82,21 +83,24 @@ const PairPowers& Powers() {
   return powers;
 }
 
-// q := a div 10^(18·2^k), r := a mod 10^(18·2^k), both normalized; returns the quotient's length
-// and sets rn to the remainder's. a must have at least as many limbs as the power. With z zero
-// limbs in the power, the limbs of a above z are divided and the low z limbs end the remainder.
-int DivRemPower(Limb* q, Limb* r, int& rn, const Limb* a, int n, int k) {
+// q := a div 10^(18·2^k), r := a mod 10^(18·2^k), for a of at least as many limbs as the power,
+// and q and r with room for as many as a. With z zero limbs in the power, the limbs of a above z
+// are divided and the low z limbs end the remainder.
+void DivRemPower(Nat& q, Nat& r, const Nat& a, int k) {
   const PairPowers& powers = Powers();
   const int z = powers.Zeros(k);
   const int dn = powers.Length(k) - z;
+  assert(a.len >= z + dn && q.cap >= a.len && r.cap >= a.len);
   if (dn == 1) {
-    r[z] = nat::DivRem1(q, a + z, n - z, powers.Limbs(k)[0]);
+    r.limb[z] = nat::DivRem1(q.limb, a.limb + z, a.len - z, powers.Limbs(k)[0]);
   } else {
-    nat::DivRem(q, r + z, a + z, n - z, powers.Limbs(k), dn);
+    nat::DivRem(q.limb, r.limb + z, a.limb + z, a.len - z, powers.Limbs(k), dn);
   }
-  std::copy_n(a, z, r);
-  rn = nat::Normalized(r, z + dn);
-  return nat::Normalized(q, n - z - dn + 1);
+  std::copy_n(a.limb, z, r.limb);
+  r.len = z + dn;
+  nat::Trim(r);
+  q.len = a.len - z - dn + 1;
+  nat::Trim(q);
 }
 
 void StorePair(Limb pair, std::uint32_t* groups) {
@@ -104,36 +108,36 @@ void StorePair(Limb pair, std::uint32_t* groups) {
   groups[1] = static_cast<std::uint32_t>(pair / kGroupBase);
 }
 
-// groups[0..2^(k+1)) := the groups of a[0..n) < 10^(18·2^k), zero groups on top included.
-// a is used up.
-void PaddedGroups(Limb* a, int n, int k, std::uint32_t* groups) {
+// groups[0..2^(k+1)) := the groups of a < 10^(18·2^k), zero groups on top included. a is used
+// up.
+void PaddedGroups(Nat& a, int k, std::uint32_t* groups) {
   const int count = 2 << k;
   if (k <= kLeafLevel) {
     for (int i = 0; i < count; i += 2) {
-      StorePair(nat::DivRem1(a, a, n, kPairBase), groups + i);
-      n = nat::Normalized(a, n);
+      StorePair(nat::DivRem1(a.limb, a.limb, a.len, kPairBase), groups + i);
+      nat::Trim(a);
     }
     return;
   }
   const int half = count / 2;
-  if (n < Powers().Length(k - 1)) {  // below the power that splits it: the high half is zero
-    PaddedGroups(a, n, k - 1, groups);
+  if (a.len < Powers().Length(k - 1)) {  // below the power that splits it: the high half is zero
+    PaddedGroups(a, k - 1, groups);
     std::fill_n(groups + half, half, 0);
     return;
   }
-  Limb q[nat::kMaxLimbs];
-  Limb r[nat::kMaxLimbs];
-  int rn;
-  const int qn = DivRemPower(q, r, rn, a, n, k - 1);
-  PaddedGroups(r, rn, k - 1, groups);
-  PaddedGroups(q, qn, k - 1, groups + half);
+  nat::Scratch scratch;
+  Nat q = scratch.Make(a.len);
+  Nat r = scratch.Make(a.len);
+  DivRemPower(q, r, a, k - 1);
+  PaddedGroups(r, k - 1, groups);
+  PaddedGroups(q, k - 1, groups + half);
 }
 
-// groups := the groups of a[0..n) (normalized), least significant first, the most significant
-// one nonzero unless a is zero; returns their count.
-int Groups(const Limb* a, int n, std::uint32_t* groups) {
-  if (n == 0 || (n == 1 && a[0] < kPairBase)) {
-    const Limb value = n == 0 ? 0 : a[0];
+// groups := the groups of a, least significant first, the most significant one nonzero unless a
+// is zero; returns their count.
+int Groups(const Nat& a, std::uint32_t* groups) {
+  if (a.len == 0 || (a.len == 1 && a.limb[0] < kPairBase)) {
+    const Limb value = a.len == 0 ? 0 : a.limb[0];
     if (value < kGroupBase) {
       groups[0] = static_cast<std::uint32_t>(value);
       return 1;
@@ -141,14 +145,14 @@ int Groups(const Limb* a, int n, std::uint32_t* groups) {
     StorePair(value, groups);
     return 2;
   }
-  const int k = Powers().LargestBelow(a, n);
-  Limb q[nat::kMaxLimbs];
-  Limb r[nat::kMaxLimbs];
-  int rn;
-  const int qn = DivRemPower(q, r, rn, a, n, k);
-  PaddedGroups(r, rn, k, groups);
+  const int k = Powers().LargestBelow(a);
+  nat::Scratch scratch;
+  Nat q = scratch.Make(a.len);
+  Nat r = scratch.Make(a.len);
+  DivRemPower(q, r, a, k);
+  PaddedGroups(r, k, groups);
   const int low = 2 << k;
-  return low + Groups(q, qn, groups + low);
+  return low + Groups(q, groups + low);
 }
 
 // Whether the number divided by 10^(9k) is below 2^32, from its n groups: one that still has
@@ -184,9 +188,12 @@ void WriteVln(std::int16_t mode, const Vln& x) {
   }
   if (rest.Len < 0) return;  // no words, no groups
 
-  Limb a[nat::kMaxLimbs];
-  std::uint32_t groups[kMaxGroups];
-  const int n = Groups(a, nat::Normalized(a, nat::Pack(rest.Words, rest.Len, a)), groups);
+  // The groups of the longest number take 2 KB, which the unit keeps rather than the stack.
+  static std::uint32_t groups[kMaxGroups];
+  nat::Scratch scratch;
+  Nat a = scratch.Make(nat::LimbsFor(rest.Len));
+  nat::Load(a, rest.Words, rest.Len);
+  const int n = Groups(a, groups);
 
   // Leave ProdAcc and RemWork as the last of the divisions by 10^9 would: the copy then held the
   // top group, or was the number itself if it had only one.

@@ -6,9 +6,9 @@
 // For degrees above 2 the passes alone can end off by one or more, so a silent correction then
 // makes the result exactly floor(x^(1/n)).
 //
-// The arithmetic runs on 64-bit limbs on the stack, so radicands of up to kMaxCapacity words need
-// no room in the work numbers. A power of an estimate longer than the widest radicand is known to
-// exceed it, and the pass's step then follows from g and n alone.
+// The arithmetic runs on 64-bit limbs borrowed from the unit's scratch arena, so radicands of up
+// to kMaxCapacity words need no room in the work numbers. A power of an estimate longer than the
+// widest radicand is known to exceed it, and the pass's step then follows from g and n alone.
 #include <algorithm>
 
 #include "platform/platform.hpp"
@@ -20,6 +20,7 @@ namespace vln {
 namespace {
 
 using nat::Limb;
+using nat::Nat;
 
 constexpr int kPasses = 50;
 // A power longer than kPowerLimbs limbs is above every radicand.
@@ -27,30 +28,15 @@ constexpr int kPowerLimbs = nat::kMaxLimbs;
 // Room for a product of two numbers below 2^(64·kPowerLimbs) and a limb of carry.
 constexpr int kNaturalLimbs = 2 * kPowerLimbs + 1;
 
-// A natural number in limbs, least significant first; len counts the limbs without leading zeros.
-struct Natural {
-  int len = 0;
-  Limb limb[kNaturalLimbs];
-};
-
-void Trim(Natural& a) {
-  a.len = nat::Normalized(a.limb, a.len);
-}
-
-void SetSmall(Limb value, Natural& a) {
-  a.limb[0] = value;
-  a.len = value != 0;
-}
-
-int Compare(const Natural& a, const Natural& b) {
-  if (a.len != b.len) return a.len > b.len ? 1 : -1;
-  return nat::Compare(a.limb, b.limb, a.len);
+// A number of the root's arithmetic, on limbs borrowed for the caller's scope.
+Nat MakeNatural(nat::Scratch& scratch) {
+  return scratch.Make(kNaturalLimbs);
 }
 
 // r := a + b. r may be a.
-void AddTo(const Natural& a, const Natural& b, Natural& r) {
-  const Natural& longer = a.len >= b.len ? a : b;
-  const Natural& shorter = a.len >= b.len ? b : a;
+void AddTo(Nat& r, const Nat& a, const Nat& b) {
+  const Nat& longer = a.len >= b.len ? a : b;
+  const Nat& shorter = a.len >= b.len ? b : a;
   Limb carry = nat::Add(r.limb, longer.limb, shorter.limb, shorter.len);
   carry =
       nat::Add1(r.limb + shorter.len, longer.limb + shorter.len, longer.len - shorter.len, carry);
@@ -59,106 +45,106 @@ void AddTo(const Natural& a, const Natural& b, Natural& r) {
 }
 
 // r := a - b for a >= b. r may be a.
-void SubFrom(const Natural& a, const Natural& b, Natural& r) {
+void SubFrom(Nat& r, const Nat& a, const Nat& b) {
+  assert(nat::Cmp(a, b) >= 0);
   const Limb borrow = nat::Sub(r.limb, a.limb, b.limb, b.len);
   nat::Sub1(r.limb + b.len, a.limb + b.len, a.len - b.len, borrow);
   r.len = a.len;
-  Trim(r);
+  nat::Trim(r);
 }
 
 // a := a + 1 or a - 1 (a >= 1).
-void Increment(Natural& a) {
+void Increment(Nat& a) {
   const Limb carry = nat::Add1(a.limb, a.limb, a.len, 1);
   if (carry != 0) a.limb[a.len++] = carry;
 }
-void Decrement(Natural& a) {
+void Decrement(Nat& a) {
+  assert(a.len > 0);
   nat::Sub1(a.limb, a.limb, a.len, 1);
-  Trim(a);
+  nat::Trim(a);
 }
 
 // r := a · m for a small factor m. r may be a.
-void MulSmall(const Natural& a, Limb m, Natural& r) {
+void MulSmall(Nat& r, const Nat& a, Limb m) {
   const Limb top = nat::Mul1(r.limb, a.limb, a.len, m);
   r.len = a.len;
   if (top != 0) r.limb[r.len++] = top;
-  Trim(r);
+  nat::Trim(r);
 }
 
 // r := a div m for a small divisor m > 0. r may be a.
-Limb DivSmall(const Natural& a, Limb m, Natural& r) {
+Limb DivSmall(Nat& r, const Nat& a, Limb m) {
   const Limb rem = nat::DivRem1(r.limb, a.limb, a.len, m);
   r.len = a.len;
-  Trim(r);
+  nat::Trim(r);
   return rem;
 }
 
-// r := a div d for d > 0, with a of at most 2·kPowerLimbs limbs and d of at most kPowerLimbs + 1.
-// r must not be a or d.
-void DivFloor(const Natural& a, const Natural& d, Natural& r) {
-  if (Compare(a, d) < 0) {
+// r := a div d for d > 0. r must not be a or d.
+void DivFloor(Nat& r, const Nat& a, const Nat& d) {
+  assert(d.len > 0 && &r != &a && &r != &d);
+  if (nat::Cmp(a, d) < 0) {
     r.len = 0;
   } else if (d.len == 1) {
-    DivSmall(a, d.limb[0], r);
+    DivSmall(r, a, d.limb[0]);
   } else {
-    Limb rem[kPowerLimbs + 1];
-    nat::DivRem(r.limb, rem, a.limb, a.len, d.limb, d.len);
+    nat::Scratch scratch;
+    nat::DivRem(r.limb, scratch.Take(d.len), a.limb, a.len, d.limb, d.len);
     r.len = a.len - d.len + 1;
-    Trim(r);
+    nat::Trim(r);
   }
-}
-
-// r := a · b, r apart from a and b; a squaring when a is b.
-void MulTo(const Natural& a, const Natural& b, Natural& r) {
-  nat::Mul(r.limb, a.limb, a.len, b.limb, b.len);
-  r.len = a.len + b.len;
-  Trim(r);
 }
 
 // r := a^e for a >= 1, e >= 1, by squaring and multiplying from the top bit of e down. Returns
 // false, with r undefined, when a^e needs more than kPowerLimbs limbs. r must not be a.
-bool PowerFits(const Natural& a, int e, Natural& r) {
+bool PowerFits(Nat& r, const Nat& a, int e) {
   if (a.len > kPowerLimbs) return false;
-  r = a;
-  Natural t;
+  nat::Set(r, a);
+  nat::Scratch scratch;
+  Nat t = MakeNatural(scratch);
   int bit = 15;
   while (!(e >> bit & 1)) --bit;
   for (--bit; bit >= 0; --bit) {
     if (2 * r.len - 1 > kPowerLimbs) return false;  // the square has at least 2·len - 1 limbs
-    MulTo(r, r, t);
+    nat::Sqr(t, r);
     if (t.len > kPowerLimbs) return false;
     if (e >> bit & 1) {
       if (t.len + a.len - 1 > kPowerLimbs) return false;
-      MulTo(t, a, r);
+      nat::Mul(r, t, a);
       if (r.len > kPowerLimbs) return false;
     } else {
-      r = t;
+      nat::Set(r, t);
     }
   }
   return true;
 }
 
 // The sign of a^n - x.
-int ComparePower(const Natural& a, int n, const Natural& x) {
-  Natural p;
-  if (!PowerFits(a, n, p)) return 1;
-  return Compare(p, x);
+int ComparePower(const Nat& a, int n, const Nat& x) {
+  nat::Scratch scratch;
+  Nat p = MakeNatural(scratch);
+  if (!PowerFits(p, a, n)) return 1;
+  return nat::Cmp(p, x);
 }
 
-// The integer Newton step from u >= 1: ((n - 1)·u + x div u^(n-1)) div n. It is at least
+// The integer Newton step from u >= 1: r := ((n - 1)·u + x div u^(n-1)) div n. It is at least
 // floor(x^(1/n)) for every u, and below u whenever u is above that root.
-void NewtonFloor(const Natural& x, int n, const Natural& u, Natural& r) {
-  Natural power;
-  Natural quotient;
+void NewtonFloor(Nat& r, const Nat& x, int n, const Nat& u) {
+  nat::Scratch scratch;
+  Nat quotient = MakeNatural(scratch);
   if (n == 2) {
-    DivFloor(x, u, quotient);
-  } else if (PowerFits(u, n - 1, power)) {
-    DivFloor(x, power, quotient);
+    DivFloor(quotient, x, u);
   } else {
-    quotient.len = 0;
+    Nat power = MakeNatural(scratch);
+    if (PowerFits(power, u, n - 1)) {
+      DivFloor(quotient, x, power);
+    } else {
+      quotient.len = 0;
+    }
   }
-  MulSmall(u, static_cast<Limb>(n - 1), r);
-  AddTo(r, quotient, r);
-  DivSmall(r, static_cast<Limb>(n), r);
+  MulSmall(r, u, static_cast<Limb>(n - 1));
+  AddTo(r, r, quotient);
+  DivSmall(r, r, static_cast<Limb>(n));
 }
 
 // What the passes leave known about their root r.
@@ -167,114 +153,127 @@ struct Bounds {
   bool high = false;  // (r + 1)^n > x
 };
 
-// floor(x^(1/n)) from an estimate r >= 1. An estimate one off is settled by one or two powers;
-// otherwise Newton steps walk down from above the root, with a bisection step whenever a Newton
-// step closes less than half of what is left between the bounds.
-void ExactRoot(const Natural& x, int n, Bounds known, Natural& r) {
-  Natural low;
-  Natural high;
+// r := floor(x^(1/n)) from an estimate r >= 1. An estimate one off is settled by one or two
+// powers; otherwise Newton steps walk down from above the root, with a bisection step whenever a
+// Newton step closes less than half of what is left between the bounds.
+void ExactRoot(Nat& r, const Nat& x, int n, Bounds known) {
+  nat::Scratch scratch;
+  Nat low = MakeNatural(scratch);
+  Nat high = MakeNatural(scratch);
   if (known.low || ComparePower(r, n, x) <= 0) {
     if (known.high) return;
-    low = r;
+    nat::Set(low, r);
     Increment(low);
     if (ComparePower(low, n, x) > 0) return;
-    NewtonFloor(x, n, low, high);
+    NewtonFloor(high, x, n, low);
   } else {
-    high = r;
+    nat::Set(high, r);
     Decrement(high);  // r >= 2 here, since 1^n <= x
     if (ComparePower(high, n, x) <= 0) {
-      r = high;
+      nat::Set(r, high);
       return;
     }
-    SetSmall(1, low);
+    nat::SetLimb(low, 1);
   }
   // low <= root <= high.
-  Natural next;
-  Natural gap;
-  Natural narrowed;
-  while (Compare(low, high) < 0) {
-    NewtonFloor(x, n, high, next);
-    if (Compare(next, high) >= 0) break;  // high is the root
-    SubFrom(high, low, gap);
-    high = next;
-    SubFrom(high, low, narrowed);
-    MulSmall(narrowed, 2, narrowed);
-    if (Compare(narrowed, gap) > 0) {
+  Nat next = MakeNatural(scratch);
+  Nat gap = MakeNatural(scratch);
+  Nat narrowed = MakeNatural(scratch);
+  while (nat::Cmp(low, high) < 0) {
+    NewtonFloor(next, x, n, high);
+    if (nat::Cmp(next, high) >= 0) break;  // high is the root
+    SubFrom(gap, high, low);
+    nat::Set(high, next);
+    SubFrom(narrowed, high, low);
+    MulSmall(narrowed, narrowed, 2);
+    if (nat::Cmp(narrowed, gap) > 0) {
       // middle := (low + high + 1) div 2, above low and at most high.
-      Natural middle;
-      AddTo(low, high, middle);
+      Nat& middle = next;
+      AddTo(middle, low, high);
       Increment(middle);
-      DivSmall(middle, 2, middle);
+      DivSmall(middle, middle, 2);
       if (ComparePower(middle, n, x) <= 0) {
-        low = middle;
+        nat::Set(low, middle);
       } else {
-        high = middle;
+        nat::Set(high, middle);
         Decrement(high);
       }
     }
   }
-  r = high;
+  nat::Set(r, high);
 }
 
 // One pass's move of the estimate g >= 2: step := |x - g^n| div (n·g^(n-1)), damped to at most
 // g div 4. Returns the sign of x - g^n, +1 when they are equal.
-int PassStep(const Natural& x, int n, const Natural& g, Natural& step) {
-  Natural limit;
+int PassStep(Nat& step, const Nat& x, int n, const Nat& g) {
+  nat::Scratch scratch;
+  Nat limit = MakeNatural(scratch);
   nat::ShiftRight(limit.limb, g.limb, g.len, 2);
   limit.len = g.len;
-  Trim(limit);
+  nat::Trim(limit);
 
-  Natural power;  // g^(n-1)
+  Nat power = MakeNatural(scratch);  // g^(n-1)
   int sign;
-  if (!PowerFits(g, n - 1, power)) {
+  if (!PowerFits(power, g, n - 1)) {
     // g^(n-1) > x, so (g^n - x) div (n·g^(n-1)) = floor(g/n - ε) with 0 < ε < 1/n:
     // (g - 1) div n.
     sign = -1;
-    Natural less = g;
+    Nat& less = power;
+    nat::Set(less, g);
     Decrement(less);
-    DivSmall(less, static_cast<Limb>(n), step);
+    DivSmall(step, less, static_cast<Limb>(n));
   } else {
-    Natural gn;  // g^n
-    MulTo(n == 2 ? g : power, g, gn);
-    sign = Compare(x, gn) >= 0 ? 1 : -1;
+    Nat gn = MakeNatural(scratch);  // g^n
+    if (n == 2) {
+      nat::Sqr(gn, g);
+    } else {
+      nat::Mul(gn, power, g);
+    }
+    sign = nat::Cmp(x, gn) >= 0 ? 1 : -1;
     if (limit.len == 0) {  // every step is damped to 0: only the sign counts
       step.len = 0;
       return sign;
     }
-    Natural difference;
+    Nat& difference = gn;  // |x - g^n|, in place
     if (sign > 0) {
-      SubFrom(x, gn, difference);
+      SubFrom(difference, x, gn);
     } else {
-      SubFrom(gn, x, difference);
+      SubFrom(difference, gn, x);
     }
-    Natural divisor;  // n·g^(n-1)
-    MulSmall(power, static_cast<Limb>(n), divisor);
-    DivFloor(difference, divisor, step);
+    Nat divisor = MakeNatural(scratch);  // n·g^(n-1)
+    MulSmall(divisor, power, static_cast<Limb>(n));
+    DivFloor(step, difference, divisor);
   }
-  if (Compare(step, limit) >= 0) step = limit;
+  if (nat::Cmp(step, limit) >= 0) nat::Set(step, limit);
   return sign;
+}
+
+// The first estimate's exponent: bits div n in the unit's 16-bit arithmetic, at least 1.
+int FirstExponent(int bits, int n) {
+  const int a = bits / n;
+  return a == 0 ? 1 : a;
 }
 
 // The passes on x >= 1 of the given bit length, one dot each; leaves their root in g and returns
 // what the last pass showed about it.
-Bounds Passes(const Natural& x, int n, int bits, Natural& g) {
-  int a = bits / n;
-  if (a == 0) a = 1;
+Bounds Passes(Nat& g, const Nat& x, int n, int bits) {
+  const int a = FirstExponent(bits, n);
   g.len = a / nat::kLimbBits + 1;
   std::fill_n(g.limb, g.len, 0);
   g.limb[g.len - 1] = Limb{1} << (a % nat::kLimbBits);
 
   int sign = 1;
   bool settled = false;  // the last pass left g where it was
-  Natural step;
+  nat::Scratch scratch;
+  Nat step = MakeNatural(scratch);
   for (int pass = 1; pass <= kPasses && !settled; ++pass) {
     platform::WriteChar('.');
-    sign = PassStep(x, n, g, step);
+    sign = PassStep(step, x, n, g);
     settled = step.len == 0;
     if (sign > 0) {
-      AddTo(g, step, g);
+      AddTo(g, g, step);
     } else {
-      SubFrom(g, step, g);
+      SubFrom(g, g, step);
     }
   }
   Bounds known;
@@ -311,20 +310,26 @@ void Root(std::int16_t n, Vln& x) {
     return;
   }
   const int bits = BitLength(x);
+  // The step-by-step passes start by making 2^a in Work(1), which warns when it needs more words
+  // than the working size.
+  if (FirstExponent(bits, n) / 16 + 1 > GetMaxWords()) Warn("Two Big in TwoNth");
+  // Those passes copy x into a work number only after the first pass has written its dot, so a
+  // radicand longer than the working size fails that copy on the dot's line.
   if (x.Len > GetMaxWords()) {
     platform::WriteChar('.');
     Fatal("copy too big error");
   }
 
-  Natural radicand;
-  radicand.len = nat::Pack(x.Words, x.Len, radicand.limb);
-  Natural root;
-  const Bounds known = Passes(radicand, n, bits, root);  // at least 1: estimates stay above 1
-  ExactRoot(radicand, n, known, root);
+  nat::Scratch scratch;
+  Nat radicand = scratch.Make(nat::LimbsFor(x.Len));
+  nat::Load(radicand, x.Words, x.Len);
+  Nat root = MakeNatural(scratch);
+  const Bounds known = Passes(root, radicand, n, bits);  // at least 1: estimates stay above 1
+  ExactRoot(root, radicand, n, known);
 
   // The root is at most x, so it fits x's words.
   const int words = std::min<int>(root.len * nat::kWordsPerLimb, x.Len);
-  nat::Unpack(root.limb, words, x.Words);
+  nat::Store(x.Words, words, root);
   x.Len = static_cast<std::int16_t>(words);
   Normalize(x);
 }

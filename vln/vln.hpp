@@ -114,7 +114,8 @@ void Power(std::int16_t n, Vln& x);
 
 // The smallest f (-15..16) with top(b)·2^f >= top(a); both tops must be nonzero.
 std::int16_t AlignShift(const Vln& a, const Vln& b);
-// x := |x| div |d|, r := |x| mod |d|, both normalized, signs as the unit's rules give.
+// x := |x| div |d|, r := |x| mod |d|, both normalized. When |x| >= |d| both take the sign
+// x.Sign · d.Sign, a zero remainder too; otherwise both have Sign +1.
 // "divide by zero error" for a zero d. Uses DivWork and Work(5).
 void Divide(const Vln& d, Vln& r, Vln& x);
 

@@ -307,7 +307,7 @@ mpz_class FromLimbs(const Limbs& a) {
 Limbs RandomLimbs(std::mt19937_64& random, int n) {
   const std::vector<std::uint16_t> words = RandomWords(random, 4 * n);
   Limbs a(static_cast<std::size_t>(n));
-  nat::Pack(words.data(), 4 * n, a.data());
+  nat::Pack(a.data(), words.data(), 4 * n);
   return a;
 }
 
@@ -365,6 +365,11 @@ TEST(MulDivDifferentialLimbs, LimbRoutinesMatchGmp) {
     Limbs product(static_cast<std::size_t>(an + bn));
     nat::Mul(product.data(), x.data(), an, square ? x.data() : y.data(), bn);
     EXPECT_EQ(FromLimbs(product), FromLimbs(x) * FromLimbs(y)) << what;
+    if (square) {
+      Limbs sqr(static_cast<std::size_t>(2 * an));
+      nat::Sqr(sqr.data(), x.data(), an);
+      EXPECT_EQ(FromLimbs(sqr), FromLimbs(x) * FromLimbs(x)) << what << ", Sqr";
+    }
 
     // Short division, in place too, by any nonzero limb.
     const Limb divisor = m != 0 ? m >> (random() % 64) | 1 : 3;

@@ -133,10 +133,28 @@ TEST_F(RootTest, NegativeRadicandHasTheNegativeOddRoot) {
 }
 
 TEST_F(RootTest, RadicandLongerThanTheWorkingSizeEndsTheProgramAfterTheFirstDot) {
-  StartUnit(10);
-  Number x = FromMpz(Pow(2, 10 * 16));  // 11 words
-  EXPECT_PROGRAM_END(Root(2, *x), platform::kExitFailure);
-  EXPECT_EQ(fake.output, ".copy too big error\n");
+  // With the working size 10: the first estimate 2^a, a = bits div n, is made before the first
+  // dot and warns when it needs more than 10 words (a >= 160); the radicand's copy then fails.
+  const struct {
+    int n;
+    std::vector<std::uint16_t> words;
+    const char* output;
+  } cases[] = {
+      // 2^160, 11 words: a = 80, and 2^80 fits.
+      {2, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, ".copy too big error\n"},
+      // 30 words of 9: 468 bits, a = 234, and 2^234 needs 15 words.
+      {2, std::vector<std::uint16_t>(30, 9), "Two Big in TwoNth\n.copy too big error\n"},
+      // The same radicand for n = 3: a = 156, and 2^156 needs exactly 10 words.
+      {3, std::vector<std::uint16_t>(30, 9), ".copy too big error\n"},
+      // 21 words of ones: 336 bits; for n = 2, a = 168 needs 11 words.
+      {2, std::vector<std::uint16_t>(21, 0xFFFF), "Two Big in TwoNth\n.copy too big error\n"},
+  };
+  for (const auto& c : cases) {
+    StartUnit(10);
+    Number x = MakeNumber(c.words);
+    EXPECT_PROGRAM_END(Root(static_cast<std::int16_t>(c.n), *x), platform::kExitFailure);
+    EXPECT_EQ(fake.output, c.output) << c.n << ", " << c.words.size() << " words";
+  }
 }
 
 TEST_F(RootTest, WorkingSizeRadicandsNeedNoRoomBeyondIt) {

@@ -1,0 +1,216 @@
+// Division of limb vectors: short division by one limb, and long division with remainder.
+//
+// Long division finds the quotient of u by v (n limbs) one quotient limb at a time, from the top
+// down, as on paper: at each step the running remainder, read from some limb j up, is below v·B
+// (B = 2^64), so the next quotient limb q is a single limb, and u loses q·v·B^j. What makes this
+// fast is that q can be guessed from the top limbs alone. Divide the top two limbs of the running
+// remainder by the top limb v1 of v: the guess q̂ (at most B - 1) is never below q, since v1·B^(n-1)
+// is at most v, and it is not far above it when v1 is large. So first both numbers are
+// normalized: shifted left by the same number of bits, which leaves the quotient alone and shifts
+// the remainder, until the top bit of v1 is set, v1 >= B/2. Then q̂ - q is at most 2. For the
+// guess divides the remainder U (below v·B) by v1·B^(n-1), which falls short of v by less than
+// B^(n-1), so q̂ - q < U/(v1·B^(n-1)) - U/v + 1 < U·B^(n-1)/(v1·B^(n-1)·v) + 1 < B/v1 + 1 <= 3
+// (Knuth's Theorem 4.3.1B). The second limb of v settles nearly all of that: while q̂ times the
+// top two limbs of v exceeds the top three limbs of the remainder, q̂ is too big and goes down by
+// one. What is left is at most one too big, and shows as a borrow out of subtracting q̂·v: the
+// step then adds v back once. That is DivSchoolbook, n multiplications per quotient limb.
+//
+// A long quotient goes faster by halves (after Burnikel and Ziegler), so that its work lies in
+// large products, which Karatsuba makes cheaper than rows of single limbs. To find m quotient
+// limbs of u (n + m limbs, u div B^m below v) with v = v1·B^k + v0, v0 the low k limbs and
+// m + k <= n: divide the top n + m - k limbs of u by v1 alone, recursively, for the guess q̂ and
+// its remainder; then subtract q̂·v0, joined below that remainder by u's low k limbs. What is left
+// is u - q̂·v. The guess is again never below the true q, and the same kind of bound holds on a
+// larger scale: q̂ - q is below 1 + B^m·v0/(v1·B^k), and with v0 < B^k and v1 >= B^(n-k)/2 (v
+// normalized) that is below 1 + 2·B^(m+k-n) <= 3. So q̂ is at most two too big, the difference
+// u - q̂·v goes at most twice below zero, and each v added back takes one from q̂ (DivHalf). The
+// recursive division needs its own dividend's top part below v1; where the top n - k limbs of u
+// equal v1 (they cannot exceed it, as u div B^m < v), q̂ has a leading 1 at limb m, which is
+// taken out first. A quotient of n limbs or fewer is found by two such halves, the high one first
+// (DivRecursive); a longer one in blocks of n limbs from the top down, each dividing the
+// remainder so far joined to the next n limbs of u (DivBlocks).
+#include <algorithm>
+#include <bit>
+
+#include "vln/nat.hpp"
+
+namespace vln::nat {
+namespace {
+
+// The reciprocal of a normalized limb d (top bit set): floor((2^128 - 1) / d) - 2^64.
+Limb Reciprocal(Limb d) {
+  return Low(~static_cast<Wide>(0) / d);
+}
+
+// Divides high:low by the normalized limb d, with v = Reciprocal(d) and high < d: returns the
+// quotient and leaves the remainder in rem. One multiplication replaces the hardware division
+// (Möller and Granlund, "Improved division by invariant integers").
+Limb Div2By1(Limb high, Limb low, Limb d, Limb v, Limb& rem) {
+  const Wide estimate = static_cast<Wide>(v) * high + Join(high, low);
+  Limb q = High(estimate) + 1;
+  Limb r = low - q * d;
+  if (r > Low(estimate)) {
+    --q;
+    r += d;
+  }
+  if (r >= d) {
+    ++q;
+    r -= d;
+  }
+  rem = r;
+  return q;
+}
+
+// Below this many quotient limbs schoolbook division beats splitting the quotient.
+constexpr int kDivRecursiveThreshold = 32;
+
+// How far the guess of a recursive half can lie above the true quotient.
+[[maybe_unused]] constexpr int kMaxHalfCorrections = 2;
+
+// u[0..n+qn) by the normalized v[0..n), n >= 2, when u div B^qn < v: q[0..qn) := the quotient
+// and u[0..n) := the remainder, in place, one quotient limb at a time.
+void DivSchoolbook(Limb* q, Limb* u, const Limb* v, int n, int qn) {
+  const Limb d1 = v[n - 1];
+  const Limb d0 = v[n - 2];
+  const Limb reciprocal = Reciprocal(d1);
+  for (int j = qn - 1; j >= 0; --j) {
+    // Estimate q̂ = min(top two limbs div d1, 2^64 - 1) and r̂ = top two limbs - q̂·d1.
+    const Limb top = u[j + n];
+    Limb qhat;
+    Limb rhat;
+    bool rhat_fits;   // r̂ < 2^64: only then can the second divisor limb lower q̂
+    if (top >= d1) {  // the invariant u < v·2^(64(j+1)) leaves only top == d1
+      qhat = ~static_cast<Limb>(0);
+      rhat = u[j + n - 1] + d1;
+      rhat_fits = rhat >= d1;
+    } else {
+      qhat = Div2By1(top, u[j + n - 1], d1, reciprocal, rhat);
+      rhat_fits = true;
+    }
+    while (rhat_fits && static_cast<Wide>(qhat) * d0 > Join(rhat, u[j + n - 2])) {
+      --qhat;
+      rhat += d1;
+      rhat_fits = rhat >= d1;
+    }
+
+    const Limb borrow = SubMul1(u + j, v, n, qhat);
+    const Limb before = u[j + n];
+    u[j + n] = before - borrow;
+    if (before < borrow) {  // q̂ was one too big
+      --qhat;
+      u[j + n] += Add(u + j, u + j, v, n);
+    }
+    q[j] = qhat;
+  }
+}
+
+void DivRecursive(Limb* q, Limb* u, const Limb* v, int n, int qn, Limb* scratch);
+
+// One half of a recursive division: u[0..n+m) by the normalized v[0..n), u div B^m < v,
+// m + k <= n. The m quotient limbs are guessed from the top n + m - k limbs of u by the top
+// n - k limbs of v, then corrected with the low k limbs of v. q[0..m) := the quotient,
+// u[0..n) := the remainder; u[n..n+m) is left undefined. scratch holds m + k limbs.
+void DivHalf(Limb* q, Limb* u, const Limb* v, int n, int m, int k, Limb* scratch) {
+  // Where the top n - k limbs of u equal v1, the guess has a limb more: a top 1, whose share of
+  // v1 takes those limbs to zero.
+  Limb top = 0;
+  if (Compare(u + m + k, v + k, n - k) == 0) {
+    top = 1;
+    std::fill_n(u + m + k, n - k, 0);
+  }
+  DivRecursive(q, u + k, v + k, n - k, m, scratch);
+
+  Limb* product = scratch;
+  Mul(product, q, m, v, k);
+  Limb borrow = Sub(u, u, product, m + k);
+  borrow = Sub1(u + m + k, u + m + k, n - m - k, borrow);
+  if (top != 0) borrow += Sub1(u + m + k, u + m + k, n - m - k, Sub(u + m, u + m, v, k));
+  for (int corrections = 0; borrow != 0; ++corrections) {
+    assert(corrections < kMaxHalfCorrections);
+    top -= Sub1(q, q, m, 1);
+    borrow -= Add(u, u, v, n);
+  }
+  assert(top == 0);
+}
+
+// u[0..n+qn) by the normalized v[0..n), qn <= n, when u div B^qn < v: q[0..qn) := the quotient
+// and u[0..n) := the remainder, with u[n..n+qn) left undefined. Large quotients are split in a
+// high and a low half; small ones are done by schoolbook.
+void DivRecursive(Limb* q, Limb* u, const Limb* v, int n, int qn, Limb* scratch) {
+  if (qn < kDivRecursiveThreshold) {
+    DivSchoolbook(q, u, v, n, qn);
+    return;
+  }
+  const int k = qn / 2;
+  DivHalf(q + k, u + k, v, n, qn - k, k, scratch);
+  DivHalf(q, u, v, n, k, k, scratch);
+}
+
+// DivRecursive on blocks of at most n quotient limbs, from the top down, each dividing the
+// remainder so far joined to the next limbs of u.
+void DivBlocks(Limb* q, Limb* u, const Limb* v, int n, int qn) {
+  // Room for the product of a quotient half with the low limbs of the divisor, which each level
+  // uses only after the levels below it are done.
+  Scratch scratch;
+  Limb* product = scratch.Take(n);
+  int j = qn - (qn - 1) % n - 1;  // the top block takes what is left over
+  DivRecursive(q + j, u + j, v, n, qn - j, product);
+  while (j > 0) {
+    j -= n;
+    DivRecursive(q + j, u + j, v, n, n, product);
+  }
+}
+
+}  // namespace
+
+// Short division from the top limb down. The divisor is normalized by a shift, and the
+// dividend is shifted the same way on the fly, so the remainder comes out shifted too.
+Limb DivRem1(Limb* q, const Limb* a, int n, Limb d) {
+  assert(n >= 0 && d != 0 && SameOrApart(q, n, a, n));
+  if (n == 0) return 0;
+  const unsigned s = static_cast<unsigned>(std::countl_zero(d));
+  d <<= s;
+  const Limb v = Reciprocal(d);
+  Limb rem = s == 0 ? 0 : a[n - 1] >> (kLimbBits - s);
+  for (int i = n - 1; i >= 0; --i) {
+    const Limb low = s == 0 || i == 0 ? a[i] << s : (a[i] << s) | (a[i - 1] >> (kLimbBits - s));
+    q[i] = Div2By1(rem, low, d, v, rem);
+  }
+  return rem >> s;
+}
+
+// Both numbers are normalized on copies in the scratch arena; a short quotient then goes by
+// schoolbook, a long one (against a long divisor) in blocks and halves.
+void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
+  const int qn = an - dn + 1;
+  assert(an >= dn && dn >= 2 && d[dn - 1] != 0);
+  assert(Apart(q, qn, rem, dn) && Apart(q, qn, a, an) && Apart(q, qn, d, dn));
+  assert(Apart(rem, dn, a, an) && Apart(rem, dn, d, dn));
+  Scratch scratch;
+  Limb* u = scratch.Take(an + 1);
+  Limb* v = scratch.Take(dn);
+  const unsigned s = static_cast<unsigned>(std::countl_zero(d[dn - 1]));
+  if (s == 0) {
+    std::copy_n(d, dn, v);
+    std::copy_n(a, an, u);
+    u[an] = 0;
+  } else {
+    ShiftLeft(v, d, dn, s);
+    u[an] = ShiftLeft(u, a, an, s);
+  }
+
+  // u div B^qn < v, as u[an] < 2^s.
+  if (qn < kDivRecursiveThreshold || dn < kDivRecursiveThreshold) {
+    DivSchoolbook(q, u, v, dn, qn);
+  } else {
+    DivBlocks(q, u, v, dn, qn);
+  }
+
+  if (s == 0) {
+    std::copy_n(u, dn, rem);
+  } else {
+    ShiftRight(rem, u, dn, s);
+  }
+}
+
+}  // namespace vln::nat
