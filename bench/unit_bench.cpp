@@ -371,17 +371,17 @@ void MultiplyBoost(benchmark::State& state, int words) {
 // Square, in the limb layer: a number of up to 1000 words has a square of up to 2000, more than a
 // number holds. The unit's squaring of n limbs:
 void SquareLimbs(Limb* r, const Limb* a, int n) {
-  vln::nat::Mul(r, a, n, a, n);
+  vln::nat::Sqr(r, a, n);
 }
 
 void SquareVln(benchmark::State& state, int words) {
   auto in = Operands(Op::kSquare, words);
   std::vector<Limb> a(vln::nat::kMaxLimbs), r(2 * vln::nat::kMaxLimbs);
-  const int n = vln::nat::Pack(in[0].words.data(), words, a.data());
+  const int n = vln::nat::Pack(a.data(), in[0].words.data(), words);
   SquareLimbs(r.data(), a.data(), n);
   SignedWords square;
   square.words.resize(static_cast<std::size_t>(2 * n * vln::nat::kWordsPerLimb));
-  vln::nat::Unpack(r.data(), static_cast<int>(square.words.size()), square.words.data());
+  vln::nat::Unpack(square.words.data(), r.data(), static_cast<int>(square.words.size()));
   if (!Checked(state, Equal(square, Expected(Op::kSquare, words)[0].get()),
                "square differs from GMP"))
     return;
@@ -450,15 +450,15 @@ void DivideLimbsVln(benchmark::State& state, int words) {
   auto in = Operands(Op::kDivideLimbs, words);
   std::vector<Limb> a(2 * vln::nat::kMaxLimbs), d(vln::nat::kMaxLimbs);
   std::vector<Limb> q(2 * vln::nat::kMaxLimbs), r(vln::nat::kMaxLimbs);
-  const int an = vln::nat::Pack(in[0].words.data(), 2 * words, a.data());
-  const int dn = vln::nat::Pack(in[1].words.data(), words, d.data());
+  const int an = vln::nat::Pack(a.data(), in[0].words.data(), 2 * words);
+  const int dn = vln::nat::Pack(d.data(), in[1].words.data(), words);
   vln::nat::DivRem(q.data(), r.data(), a.data(), an, d.data(), dn);
   auto expected = Expected(Op::kDivideLimbs, words);
   SignedWords quotient, remainder;
   quotient.words.resize(static_cast<std::size_t>((an - dn + 1) * vln::nat::kWordsPerLimb));
   remainder.words.resize(static_cast<std::size_t>(dn * vln::nat::kWordsPerLimb));
-  vln::nat::Unpack(q.data(), static_cast<int>(quotient.words.size()), quotient.words.data());
-  vln::nat::Unpack(r.data(), static_cast<int>(remainder.words.size()), remainder.words.data());
+  vln::nat::Unpack(quotient.words.data(), q.data(), static_cast<int>(quotient.words.size()));
+  vln::nat::Unpack(remainder.words.data(), r.data(), static_cast<int>(remainder.words.size()));
   if (!Checked(state, Equal(quotient, expected[0].get()) && Equal(remainder, expected[1].get()),
                "quotient or remainder differs from GMP"))
     return;
