@@ -190,7 +190,8 @@ Limb SubMul1(Limb* r, const Limb* a, int n, Limb b) {
 // both flags. The b[1] row, one limb up, then adds into w1..w3 and, at limb 4, into k0, leaving
 // (c0, c1) owed to limbs 4 and 5. Every carry folds into a high product half without overflow:
 // what a step leaves above it is below 2^128. Each limb of r is loaded and stored once, after
-// both rows have read the limb of a under it.
+// both rows have read the limb of a under it. b0, b1 and zero stay in memory: the loop takes
+// every other register.
 Limb AddMul2(Limb* r, const Limb* a, int n, const Limb* b) {
   long blocks = n >> 2;
   if (blocks == 0) return portable::AddMul2(r, a, n, b);
@@ -259,7 +260,7 @@ Limb AddMul2(Limb* r, const Limb* a, int n, const Limb* b) {
       : [r] "+r"(r), [a] "+r"(a), [blocks] "+c"(blocks), [c0] "+r"(c0), [c1] "+r"(c1),
         [w0] "=&r"(w0), [w1] "=&r"(w1), [w2] "=&r"(w2), [w3] "=&r"(w3), [h0] "=&r"(h0),
         [h1] "=&r"(h1), [k0] "=&r"(k0)
-      : [b0] "m"(b0), [b1] "m"(b1), [zero] "r"(zero)
+      : [b0] "m"(b0), [b1] "m"(b1), [zero] "m"(zero)
       : "rdx", "cc", "memory");
   *r = c0;
   return c1;
