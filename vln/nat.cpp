@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 #include "vln/nat_kernels.hpp"
@@ -176,6 +177,44 @@ Limb SubMul1(Limb* r, const Limb* a, int n, Limb b) {
       a, n, b, [r](int i) { return ~r[i]; }, [r](int i, Limb x) { r[i] = ~x; });
 }
 
+// Limb i of a meets both multiplier limbs in one step: c0 and c1 are what the limbs below owe to
+// limbs i and i+1. Both sums of a step stay below 2^128, since a limb's product plus two limbs
+// does.
+Limb AddMul2(Limb* r, const Limb* a, int n, const Limb* b) {
+  assert(n >= 0);
+  const Limb b0 = b[0];
+  const Limb b1 = b[1];
+  Limb c0 = 0;
+  Limb c1 = 0;
+  for (int i = 0; i < n; ++i) {
+    const Limb x = a[i];  // read before r[i] is written: r may be a
+    const Wide low = static_cast<Wide>(x) * b0 + r[i] + c0;
+    r[i] = Low(low);
+    const Wide high = static_cast<Wide>(x) * b1 + High(low) + c1;
+    c0 = Low(high);
+    c1 = High(high);
+  }
+  r[n] = c0;
+  return c1;
+}
+
+// Each limb of t is doubled on the fly, shifted left with the top bit of the limb below it, and
+// the squares go in on one carry chain, a[i]^2 into limbs 2i and 2i+1.
+Limb DoubleAddSquares(Limb* r, const Limb* t, const Limb* a, int n) {
+  assert(n >= 0);
+  Limb shifted = 0;  // the top bit of the limb below
+  unsigned char carry = 0;
+  for (int i = 0; i < n; ++i) {
+    const Wide square = static_cast<Wide>(a[i]) * a[i];
+    const Limb low = t[2 * i];
+    const Limb high = t[2 * i + 1];
+    r[2 * i] = AddCarry(low << 1 | shifted, Low(square), carry);
+    r[2 * i + 1] = AddCarry(high << 1 | low >> (kLimbBits - 1), High(square), carry);
+    shifted = high >> (kLimbBits - 1);
+  }
+  return shifted + carry;
+}
+
 }  // namespace portable
 
 Limb Add(Limb* r, const Limb* a, const Limb* b, int n) {
@@ -226,6 +265,14 @@ Limb AddMul1(Limb* r, const Limb* a, int n, Limb b) {
 Limb SubMul1(Limb* r, const Limb* a, int n, Limb b) {
   assert(n >= 0 && SameOrApart(r, n, a, n));
   return use_amd64 ? amd64::SubMul1(r, a, n, b) : portable::SubMul1(r, a, n, b);
+}
+
+Limb AddMul2(Limb* r, const Limb* a, int n, const Limb* b) {
+  return use_amd64 ? amd64::AddMul2(r, a, n, b) : portable::AddMul2(r, a, n, b);
+}
+
+Limb DoubleAddSquares(Limb* r, const Limb* t, const Limb* a, int n) {
+  return use_amd64 ? amd64::DoubleAddSquares(r, t, a, n) : portable::DoubleAddSquares(r, t, a, n);
 }
 
 bool UsingAmd64Kernels() {

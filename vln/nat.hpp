@@ -75,6 +75,12 @@ Limb Mul1(Limb* r, const Limb* a, int n, Limb b);
 Limb AddMul1(Limb* r, const Limb* a, int n, Limb b);
 // r := r - a · b over n limbs; returns the limb to subtract above them.
 Limb SubMul1(Limb* r, const Limb* a, int n, Limb b);
+// r[0..n] := r[0..n) + a · (b[0] + b[1]·2^64), two product rows in one pass; returns the limb
+// above them, r[n+1]. r[n] is written, not read. r may be a; b must not overlap r.
+Limb AddMul2(Limb* r, const Limb* a, int n, const Limb* b);
+// r[0..2n) := 2·t[0..2n) + the sum of a[i]^2·2^(128i): the doubled off-diagonal products of a
+// square plus its diagonal. Returns the limb above them (0, 1 or 2). r may be t.
+Limb DoubleAddSquares(Limb* r, const Limb* t, const Limb* a, int n);
 
 // r := a · 2^s over n limbs for 0 < s < 64; returns the bits that leave the top. r may be a.
 Limb ShiftLeft(Limb* r, const Limb* a, int n, unsigned s);

@@ -185,6 +185,148 @@ Limb SubMul1(Limb* r, const Limb* a, int n, Limb b) {
   return borrow;
 }
 
+// Two rows a step of four limbs, rdx switching between the multiplier limbs. The b[0] row adds
+// into registers w0..w3 as AddMul1 does into r; its carry into limb 4 of the step (k0) takes in
+// both flags. The b[1] row, one limb up, then adds into w1..w3 and, at limb 4, into k0, leaving
+// (c0, c1) owed to limbs 4 and 5. Every carry folds into a high product half without overflow:
+// what a step leaves above it is below 2^128. Each limb of r is loaded and stored once, after
+// both rows have read the limb of a under it. b0, b1 and zero stay in memory: the loop takes
+// every other register.
+Limb AddMul2(Limb* r, const Limb* a, int n, const Limb* b) {
+  long blocks = n >> 2;
+  if (blocks == 0) return portable::AddMul2(r, a, n, b);
+  const Limb b0 = b[0];
+  const Limb b1 = b[1];
+  // The n mod 4 limbs below the loop: the portable row leaves c0 in r[head], which the loop
+  // still reads.
+  const int head = n & 3;
+  const Limb kept = r[head];
+  Limb c1 = portable::AddMul2(r, a, head, b);
+  Limb c0 = r[head];
+  r[head] = kept;
+  r += head;
+  a += head;
+  const Limb zero = 0;
+  Limb w0;
+  Limb w1;
+  Limb w2;
+  Limb w3;
+  Limb h0;
+  Limb h1;
+  Limb k0;
+  asm volatile(
+      "xor %k[w0], %k[w0]\n\t"  // CF := OF := 0
+      "1:\n\t"
+      "mov %[b0], %%rdx\n\t"
+      "mulx (%[a]), %[w0], %[h0]\n\t"
+      "adox %[c0], %[w0]\n\t"
+      "adcx (%[r]), %[w0]\n\t"
+      "mulx 8(%[a]), %[w1], %[h1]\n\t"
+      "adox %[h0], %[w1]\n\t"
+      "adcx 8(%[r]), %[w1]\n\t"
+      "mulx 16(%[a]), %[w2], %[h0]\n\t"
+      "adox %[h1], %[w2]\n\t"
+      "adcx 16(%[r]), %[w2]\n\t"
+      "mulx 24(%[a]), %[w3], %[k0]\n\t"
+      "adox %[h0], %[w3]\n\t"
+      "adcx 24(%[r]), %[w3]\n\t"
+      "adox %[zero], %[k0]\n\t"
+      "adcx %[zero], %[k0]\n\t"  // CF = OF = 0 again
+      "mov %[b1], %%rdx\n\t"
+      "mulx (%[a]), %[c0], %[h0]\n\t"
+      "adox %[c1], %[c0]\n\t"
+      "adcx %[c0], %[w1]\n\t"
+      "mov %[w0], (%[r])\n\t"
+      "mulx 8(%[a]), %[c0], %[h1]\n\t"
+      "adox %[h0], %[c0]\n\t"
+      "adcx %[c0], %[w2]\n\t"
+      "mov %[w1], 8(%[r])\n\t"
+      "mulx 16(%[a]), %[c0], %[h0]\n\t"
+      "adox %[h1], %[c0]\n\t"
+      "adcx %[c0], %[w3]\n\t"
+      "mov %[w2], 16(%[r])\n\t"
+      "mulx 24(%[a]), %[c0], %[c1]\n\t"
+      "adox %[h0], %[c0]\n\t"
+      "adcx %[k0], %[c0]\n\t"
+      "mov %[w3], 24(%[r])\n\t"
+      "adox %[zero], %[c1]\n\t"
+      "adcx %[zero], %[c1]\n\t"
+      "lea 32(%[a]), %[a]\n\t"
+      "lea 32(%[r]), %[r]\n\t"
+      "lea -1(%[blocks]), %[blocks]\n\t"
+      "jrcxz 2f\n\t"
+      "jmp 1b\n\t"
+      "2:"
+      : [r] "+r"(r), [a] "+r"(a), [blocks] "+c"(blocks), [c0] "+r"(c0), [c1] "+r"(c1),
+        [w0] "=&r"(w0), [w1] "=&r"(w1), [w2] "=&r"(w2), [w3] "=&r"(w3), [h0] "=&r"(h0),
+        [h1] "=&r"(h1), [k0] "=&r"(k0)
+      : [b0] "m"(b0), [b1] "m"(b1), [zero] "m"(zero)
+      : "rdx", "cc", "memory");
+  *r = c0;
+  return c1;
+}
+
+// One limb of a a step, two of t: adcx doubles each limb of t with the top bit of the one below
+// in CF, and adox adds the square's halves on OF. Two limbs of a to a loop; an odd n enters at
+// the second, with the pointers set one limb back.
+Limb DoubleAddSquares(Limb* r, const Limb* t, const Limb* a, int n) {
+  if (n <= 0) return 0;
+  long blocks = (n + 1) >> 1;
+  const long odd = n & 1;
+  Limb lo;
+  Limb hi;
+  Limb x;
+  Limb y;
+  asm volatile(
+      "test %[odd], %[odd]\n\t"
+      "jnz 3f\n\t"
+      "xor %k[x], %k[x]\n\t"  // CF := OF := 0
+      "1:\n\t"
+      "mov (%[a]), %%rdx\n\t"
+      "mulx %%rdx, %[lo], %[hi]\n\t"
+      "mov (%[t]), %[x]\n\t"
+      "adcx %[x], %[x]\n\t"
+      "mov 8(%[t]), %[y]\n\t"
+      "adcx %[y], %[y]\n\t"
+      "adox %[lo], %[x]\n\t"
+      "adox %[hi], %[y]\n\t"
+      "mov %[x], (%[r])\n\t"
+      "mov %[y], 8(%[r])\n\t"
+      "2:\n\t"
+      "mov 8(%[a]), %%rdx\n\t"
+      "mulx %%rdx, %[lo], %[hi]\n\t"
+      "mov 16(%[t]), %[x]\n\t"
+      "adcx %[x], %[x]\n\t"
+      "mov 24(%[t]), %[y]\n\t"
+      "adcx %[y], %[y]\n\t"
+      "adox %[lo], %[x]\n\t"
+      "adox %[hi], %[y]\n\t"
+      "mov %[x], 16(%[r])\n\t"
+      "mov %[y], 24(%[r])\n\t"
+      "lea 16(%[a]), %[a]\n\t"
+      "lea 32(%[t]), %[t]\n\t"
+      "lea 32(%[r]), %[r]\n\t"
+      "lea -1(%[blocks]), %[blocks]\n\t"
+      "jrcxz 4f\n\t"
+      "jmp 1b\n\t"
+      "3:\n\t"
+      "lea -8(%[a]), %[a]\n\t"
+      "lea -16(%[t]), %[t]\n\t"
+      "lea -16(%[r]), %[r]\n\t"
+      "xor %k[x], %k[x]\n\t"
+      "jmp 2b\n\t"
+      "4:\n\t"
+      "mov $0, %k[x]\n\t"
+      "mov $0, %k[y]\n\t"
+      "adcx %[y], %[x]\n\t"
+      "adox %[y], %[x]"
+      : [r] "+r"(r), [t] "+r"(t), [a] "+r"(a), [blocks] "+c"(blocks), [lo] "=&r"(lo),
+        [hi] "=&r"(hi), [x] "=&r"(x), [y] "=&r"(y)
+      : [odd] "r"(odd)
+      : "rdx", "cc", "memory");
+  return x;
+}
+
 }  // namespace vln::nat::amd64
 
 #endif

@@ -19,6 +19,8 @@ Limb Sub(Limb* r, const Limb* a, const Limb* b, int n);
 Limb Mul1(Limb* r, const Limb* a, int n, Limb b);
 Limb AddMul1(Limb* r, const Limb* a, int n, Limb b);
 Limb SubMul1(Limb* r, const Limb* a, int n, Limb b);
+Limb AddMul2(Limb* r, const Limb* a, int n, const Limb* b);
+Limb DoubleAddSquares(Limb* r, const Limb* t, const Limb* a, int n);
 }  // namespace portable
 
 #if VLN_HAVE_AMD64_KERNELS
@@ -31,6 +33,8 @@ Limb Sub(Limb* r, const Limb* a, const Limb* b, int n);
 Limb Mul1(Limb* r, const Limb* a, int n, Limb b);
 Limb AddMul1(Limb* r, const Limb* a, int n, Limb b);
 Limb SubMul1(Limb* r, const Limb* a, int n, Limb b);
+Limb AddMul2(Limb* r, const Limb* a, int n, const Limb* b);
+Limb DoubleAddSquares(Limb* r, const Limb* t, const Limb* a, int n);
 }  // namespace amd64
 #endif
 

@@ -74,10 +74,46 @@ Limb RefSubMul1(Limb* r, const Limb* a, int n, Limb b) {
   return borrow;
 }
 
+// Two rows of AddMul1 on a copy of r with two zero limbs above: the second row one limb up.
+Limb RefAddMul2(Limb* r, const Limb* a, int n, const Limb* b) {
+  Limbs sum(r, r + n);
+  sum.resize(static_cast<std::size_t>(n) + 2, 0);
+  sum[static_cast<std::size_t>(n)] = RefAddMul1(sum.data(), a, n, b[0]);
+  sum[static_cast<std::size_t>(n) + 1] = RefAddMul1(sum.data() + 1, a, n, b[1]);
+  std::copy(sum.begin(), sum.end() - 1, r);
+  return sum.back();
+}
+
+// 2·t bit by bit from the top bit of each limb, then each square added with its carry.
+Limb RefDoubleAddSquares(Limb* r, const Limb* t, const Limb* a, int n) {
+  Limbs sum(static_cast<std::size_t>(2 * n) + 1, 0);
+  Limb top = 0;
+  for (int i = 0; i < 2 * n; ++i) {
+    sum[static_cast<std::size_t>(i)] = t[i] << 1 | top;
+    top = t[i] >> 63;
+  }
+  sum.back() = top;
+  for (int i = 0; i < n; ++i) {
+    const Wide square = static_cast<Wide>(a[i]) * a[i];
+    const Limb halves[2] = {static_cast<Limb>(square), static_cast<Limb>(square >> 64)};
+    Limb carry = 0;
+    for (int j = 0; j < 2 || carry != 0; ++j) {
+      const Wide s = static_cast<Wide>(sum[static_cast<std::size_t>(2 * i + j)]) +
+                     (j < 2 ? halves[j] : 0) + carry;
+      sum[static_cast<std::size_t>(2 * i + j)] = static_cast<Limb>(s);
+      carry = static_cast<Limb>(s >> 64);
+    }
+  }
+  std::copy(sum.begin(), sum.end() - 1, r);
+  return sum.back();
+}
+
 // ---- The builds under test -------------------------------------------------------------------
 
 using AddSubFn = Limb (*)(Limb*, const Limb*, const Limb*, int);
 using RowFn = Limb (*)(Limb*, const Limb*, int, Limb);
+using Row2Fn = Limb (*)(Limb*, const Limb*, int, const Limb*);
+using SquaresFn = Limb (*)(Limb*, const Limb*, const Limb*, int);
 
 struct Build {
   const char* name;
@@ -86,16 +122,19 @@ struct Build {
   RowFn mul1;
   RowFn addmul1;
   RowFn submul1;
+  Row2Fn addmul2;
+  SquaresFn double_add_squares;
 };
 
 std::vector<Build> Builds() {
-  std::vector<Build> builds{{"portable", portable::Add, portable::Sub, portable::Mul1,
-                             portable::AddMul1, portable::SubMul1},
-                            {"dispatched", Add, Sub, Mul1, AddMul1, SubMul1}};
+  std::vector<Build> builds{
+      {"portable", portable::Add, portable::Sub, portable::Mul1, portable::AddMul1,
+       portable::SubMul1, portable::AddMul2, portable::DoubleAddSquares},
+      {"dispatched", Add, Sub, Mul1, AddMul1, SubMul1, AddMul2, DoubleAddSquares}};
 #if VLN_HAVE_AMD64_KERNELS
   if (amd64::Supported()) {
-    builds.push_back(
-        {"amd64", amd64::Add, amd64::Sub, amd64::Mul1, amd64::AddMul1, amd64::SubMul1});
+    builds.push_back({"amd64", amd64::Add, amd64::Sub, amd64::Mul1, amd64::AddMul1, amd64::SubMul1,
+                      amd64::AddMul2, amd64::DoubleAddSquares});
   }
 #endif
   return builds;
@@ -213,6 +252,86 @@ TEST(Kernels, ProductRowsMatchReference) {
         EXPECT_EQ(fn(alias.data(), alias.data(), n, m), alias_out) << what << ", r == a";
         EXPECT_EQ(alias, alias_want) << what << ", r == a";
       }
+    }
+  }
+}
+
+TEST(Kernels, TwoRowProductMatchesReference) {
+  std::mt19937_64 random(3);
+  for (const Build& build : Builds()) {
+    for (int round = 0; round < kRounds; ++round) {
+      const int n = Length(random, round);
+      const Fill fill = FillOf(round);
+      const Limbs a = Operand(random, n, fill);
+      Limbs start = Operand(random, n, fill == Fill::kOnes ? Fill::kOnes : Fill::kMixed);
+      const Limb b[2] = {Multiplier(random, fill), Multiplier(random, fill)};
+      const std::string what =
+          What(build, round, n) + ", b = " + std::to_string(b[0]) + ", " + std::to_string(b[1]);
+      start.push_back(0x3c3c);  // r[n]: written, never read
+
+      Limbs want = start;
+      const Limb want_out = RefAddMul2(want.data(), a.data(), n, b);
+      Limbs got = start;
+      got.push_back(0x5a5a);  // a limb past the end that must stay
+      EXPECT_EQ(build.addmul2(got.data(), a.data(), n, b), want_out) << what;
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin())) << what;
+      EXPECT_EQ(got.back(), 0x5a5au) << what;
+
+      Limbs alias_want = a;  // r == a
+      alias_want.push_back(0x3c3c);
+      const Limb alias_out = RefAddMul2(alias_want.data(), alias_want.data(), n, b);
+      Limbs alias = a;
+      alias.push_back(0x3c3c);
+      EXPECT_EQ(build.addmul2(alias.data(), alias.data(), n, b), alias_out) << what << ", r == a";
+      EXPECT_EQ(alias, alias_want) << what << ", r == a";
+    }
+  }
+}
+
+TEST(Kernels, DoubleAddSquaresMatchesReference) {
+  std::mt19937_64 random(4);
+  for (const Build& build : Builds()) {
+    for (int round = 0; round < kRounds; ++round) {
+      const int n = Length(random, round) / 2;
+      const Fill fill = FillOf(round);
+      const Limbs a = Operand(random, n, fill);
+      const Limbs t = Operand(random, 2 * n, fill == Fill::kOnes ? Fill::kOnes : Fill::kMixed);
+      const std::string what = What(build, round, n);
+
+      Limbs want(t.size());
+      const Limb want_out = RefDoubleAddSquares(want.data(), t.data(), a.data(), n);
+      Limbs got(t.size() + 1, 0x5a5a);  // a limb past the end that must stay
+      EXPECT_EQ(build.double_add_squares(got.data(), t.data(), a.data(), n), want_out) << what;
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin())) << what;
+      EXPECT_EQ(got.back(), 0x5a5au) << what;
+
+      Limbs in_t = t;  // r == t
+      EXPECT_EQ(build.double_add_squares(in_t.data(), in_t.data(), a.data(), n), want_out)
+          << what << ", r == t";
+      EXPECT_EQ(in_t, want) << what << ", r == t";
+    }
+  }
+}
+
+// The use in a square: the off-diagonal products of a, doubled with the diagonal, give a^2.
+TEST(Kernels, DoubleAddSquaresCompletesASquare) {
+  std::mt19937_64 random(5);
+  for (const Build& build : Builds()) {
+    for (int round = 0; round < 60; ++round) {
+      const int n = 1 + round;
+      const Limbs a = Operand(random, n, FillOf(round));
+      Limbs want(static_cast<std::size_t>(2 * n), 0);
+      for (int i = 0; i < n; ++i) {
+        want[static_cast<std::size_t>(i + n)] = RefAddMul1(want.data() + i, a.data(), n, a[i]);
+      }
+      Limbs got(static_cast<std::size_t>(2 * n), 0);
+      for (int i = 0; i + 1 < n; ++i) {
+        got[static_cast<std::size_t>(i + n)] =
+            RefAddMul1(got.data() + 2 * i + 1, a.data() + i + 1, n - i - 1, a[i]);
+      }
+      EXPECT_EQ(build.double_add_squares(got.data(), got.data(), a.data(), n), 0u)
+          << What(build, round, n);
+      EXPECT_EQ(got, want) << What(build, round, n);
     }
   }
 }
