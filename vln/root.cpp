@@ -299,6 +299,7 @@ int SquareDifference(Nat& difference, const Nat& x, const Nat& g) {
 // x - g^2 over to the next one instead of squaring g again: with the step s and the remainder r
 // of |x - g^2| by 2g, an undamped step makes x - (g + s)^2 = r - s^2, or x - (g - s)^2 =
 // -(r + s^2) when g^2 > x, so a pass squares only s, which is short once the passes close in.
+// While s is about as long as g, the quotient alone and a square of the new g cost less.
 PassEnd SquarePasses(Nat& g, const Nat& x, int a) {
   nat::Scratch scratch;
   Nat difference = MakeNatural(scratch);  // |x - g^2|
@@ -327,7 +328,14 @@ PassEnd SquarePasses(Nat& g, const Nat& x, int a) {
     const Limb carry = nat::ShiftLeft(divisor.limb, g.limb, g.len, 1);
     divisor.len = g.len;
     if (carry != 0) divisor.limb[divisor.len++] = carry;
-    DivRemFloor(step, remainder, difference, divisor);
+    // A step nearly as long as g costs as much to square as g, and then the quotient alone is
+    // cheaper than the quotient and remainder.
+    const bool long_step = 4 * (difference.len - divisor.len + 1) >= 3 * g.len;
+    if (long_step) {
+      DivFloor(step, difference, divisor);
+    } else {
+      DivRemFloor(step, remainder, difference, divisor);
+    }
     const bool damped = nat::Cmp(step, limit) >= 0;
     if (damped) nat::Set(step, limit);
     if (step.len == 0) {
@@ -340,7 +348,7 @@ PassEnd SquarePasses(Nat& g, const Nat& x, int a) {
       SubFrom(g, g, step);
     }
     if (pass == kPasses) break;
-    if (damped) {
+    if (damped || long_step) {
       end.sign = SquareDifference(difference, x, g);
       continue;
     }

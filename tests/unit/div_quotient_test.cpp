@@ -133,11 +133,13 @@ TEST(DivQuotient, MatchesGmp) {
   EXPECT_GT(estimate_too_big, 0);
 }
 
-// The quotient of the whole dividend when it is one limb longer than the divisor, or as long.
-TEST(DivQuotient, QuotientsOfOneAndTwoLimbs) {
+// Quotients of one and two limbs, and of about as many limbs as the divisor, which divide in
+// halves.
+TEST(DivQuotient, QuotientsOfEdgeLengths) {
   auto random = DifferentialRandom();
-  for (int dn = 2; dn <= kMaxDivisor; dn += 7) {
-    for (int qn = 1; qn <= 2; ++qn) {
+  for (int dn = 2; dn <= kMaxDivisor; ++dn) {
+    for (const int qn : {1, 2, dn - 2, dn - 1, dn, dn + 1}) {
+      if (qn < 1) continue;
       const Limbs d = RandomDivisor(random, dn);
       const int an = dn + qn - 1;
       const Limbs a = LimbsOf(RandomDividend(random, an, ValueOf(d)), an);
