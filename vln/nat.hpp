@@ -98,6 +98,10 @@ Limb DivRem1(Limb* q, const Limb* a, int n, Limb d);
 // q[0..an-dn+1) := a div d and rem[0..dn) := a mod d, for an >= dn >= 2 and a nonzero top limb
 // of d. q and rem must not overlap each other or the operands.
 void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn);
+// q[0..an-dn+1) := a div d without the remainder, for an >= dn >= 2 and a nonzero top limb of
+// d; a short quotient reads only the top limbs of both in nearly every case. q must not overlap
+// the operands.
+void DivQ(Limb* q, const Limb* a, int an, const Limb* d, int dn);
 
 // ---- Numbers on borrowed limbs ---------------------------------------------------------------
 

@@ -1,4 +1,5 @@
-// Division of limb vectors: short division by one limb, and long division with remainder.
+// Division of limb vectors: short division by one limb, long division with remainder, and long
+// division for the quotient alone.
 //
 // Long division finds the quotient of u by v (n limbs) one quotient limb at a time, from the top
 // down, as on paper: at each step the running remainder, read from some limb j up, is below v·B
@@ -29,6 +30,18 @@
 // taken out first. A quotient of n limbs or fewer is found by two such halves, the high one first
 // (DivRecursive); a longer one in blocks of n limbs from the top down, each dividing the
 // remainder so far joined to the next n limbs of u (DivBlocks).
+//
+// A caller that wants only the quotient, and a short one, need not divide the whole dividend.
+// For a quotient of m limbs against a divisor D of n > m + 1 limbs, drop the low t = n - m - 1
+// limbs of both: D = D1·B^t + D0 and A = A1·B^t + A0, so that D1 keeps m + 1 limbs and is at
+// least B^m. Divide A1 (2m limbs) by D1 for q1 and r1. Then A - q1·D = r1·B^t + A0 - q1·D0. That
+// is below (r1 + 1)·B^t <= D1·B^t <= D, so the true quotient q is at most q1; and, as q1 < B^m,
+// it is above -q1·B^t > -D1·B^t >= -D, so q is at least q1 - 1. Whenever r1 >= q1 the dropped
+// term q1·D0 < q1·B^t cannot outweigh r1·B^t and q = q1; only when r1 < q1, for a random
+// dividend at odds of about q1/D1, does one product q1·D0 decide between the two (DivQ).
+// A quotient about as long as the divisor leaves nothing to drop at once: its high half goes by
+// DivHalf, with the remainder that the low half needs, and the low half, short against the
+// divisor, by the dropping above, which saves the low half's product with the divisor.
 #include <algorithm>
 #include <bit>
 
@@ -161,6 +174,20 @@ void DivBlocks(Limb* q, Limb* u, const Limb* v, int n, int qn) {
   }
 }
 
+// u[0..an] := a and v := d, both shifted left until v's top bit is set; returns the shift.
+unsigned Normalize(Limb* u, Limb* v, const Limb* a, int an, const Limb* d, int dn) {
+  const unsigned s = static_cast<unsigned>(std::countl_zero(d[dn - 1]));
+  if (s == 0) {
+    std::copy_n(d, dn, v);
+    std::copy_n(a, an, u);
+    u[an] = 0;
+  } else {
+    ShiftLeft(v, d, dn, s);
+    u[an] = ShiftLeft(u, a, an, s);
+  }
+  return s;
+}
+
 }  // namespace
 
 // Short division from the top limb down. The divisor is normalized by a shift, and the
@@ -189,15 +216,7 @@ void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
   Scratch scratch;
   Limb* u = scratch.Take(an + 1);
   Limb* v = scratch.Take(dn);
-  const unsigned s = static_cast<unsigned>(std::countl_zero(d[dn - 1]));
-  if (s == 0) {
-    std::copy_n(d, dn, v);
-    std::copy_n(a, an, u);
-    u[an] = 0;
-  } else {
-    ShiftLeft(v, d, dn, s);
-    u[an] = ShiftLeft(u, a, an, s);
-  }
+  const unsigned s = Normalize(u, v, a, an, d, dn);
 
   // u div B^qn < v, as u[an] < 2^s.
   if (qn < kDivRecursiveThreshold || dn < kDivRecursiveThreshold) {
@@ -211,6 +230,55 @@ void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
   } else {
     ShiftRight(rem, u, dn, s);
   }
+}
+
+namespace {
+
+// A quotient of dn - 1 or dn limbs: the high half with its remainder, then the low half by DivQ,
+// whose divisor is then well longer than its quotient.
+void DivQHalves(Limb* q, const Limb* a, int an, const Limb* d, int dn) {
+  const int qn = an - dn + 1;
+  Scratch scratch;
+  Limb* u = scratch.Take(an + 1);
+  Limb* v = scratch.Take(dn);
+  Normalize(u, v, a, an, d, dn);
+  const int k = qn / 2;
+  DivHalf(q + k, u + k, v, dn, qn - k, k, scratch.Take(qn));
+  // u[0..dn+k) is now below v·B^k, so the quotient's limb k is 0.
+  Limb* low = scratch.Take(k + 1);
+  DivQ(low, u, dn + k, v, dn);
+  assert(low[k] == 0);
+  std::copy_n(low, k, q);
+}
+
+}  // namespace
+
+// The short-quotient case drops the divisor's low limbs as the essay above explains; a longer
+// quotient keeps them all and takes its remainder from DivRem to scratch.
+void DivQ(Limb* q, const Limb* a, int an, const Limb* d, int dn) {
+  const int qn = an - dn + 1;
+  assert(an >= dn && dn >= 2 && d[dn - 1] != 0);
+  assert(Apart(q, qn, a, an) && Apart(q, qn, d, dn));
+  Scratch scratch;
+  const int t = dn - qn - 1;  // the limbs dropped from both
+  if (t <= 0) {
+    if (qn > dn || qn < kDivRecursiveThreshold) {
+      DivRem(q, scratch.Take(dn), a, an, d, dn);
+    } else {
+      DivQHalves(q, a, an, d, dn);
+    }
+    return;
+  }
+  Limb* r1 = scratch.Take(qn + 1);
+  DivRem(q, r1, a + t, an - t, d + t, qn + 1);
+  if (r1[qn] != 0 || Compare(r1, q, qn) >= 0) return;  // r1 >= q1
+
+  // q is q1 - 1 exactly when r1·B^t + A0 < q1·D0, a number of qn + t limbs as r1 < q1.
+  Limb* product = scratch.Take(qn + t);
+  Mul(product, q, qn, d, t);
+  int order = Compare(r1, product + t, qn);
+  if (order == 0) order = Compare(a, product, t);
+  if (order < 0) Sub1(q, q, qn, 1);
 }
 
 }  // namespace vln::nat

@@ -88,11 +88,34 @@ void DivFloor(Nat& r, const Nat& a, const Nat& d) {
   } else if (d.len == 1) {
     DivSmall(r, a, d.limb[0]);
   } else {
-    nat::Scratch scratch;
-    nat::DivRem(r.limb, scratch.Take(d.len), a.limb, a.len, d.limb, d.len);
+    nat::DivQ(r.limb, a.limb, a.len, d.limb, d.len);
     r.len = a.len - d.len + 1;
     nat::Trim(r);
   }
+}
+
+// q := a div d and rem := a mod d for d > 0. q and rem must not be a or d, nor each other.
+void DivRemFloor(Nat& q, Nat& rem, const Nat& a, const Nat& d) {
+  assert(d.len > 0 && &q != &a && &q != &d && &rem != &a && &rem != &d && &q != &rem);
+  if (nat::Cmp(a, d) < 0) {
+    q.len = 0;
+    nat::Set(rem, a);
+  } else if (d.len == 1) {
+    nat::SetLimb(rem, DivSmall(q, a, d.limb[0]));
+  } else {
+    nat::DivRem(q.limb, rem.limb, a.limb, a.len, d.limb, d.len);
+    q.len = a.len - d.len + 1;
+    nat::Trim(q);
+    rem.len = d.len;
+    nat::Trim(rem);
+  }
+}
+
+// r := 2^e.
+void SetPowerOfTwo(Nat& r, int e) {
+  r.len = e / nat::kLimbBits + 1;
+  std::fill_n(r.limb, r.len, 0);
+  r.limb[r.len - 1] = Limb{1} << (e % nat::kLimbBits);
 }
 
 // r := a^e for a >= 1, e >= 1, by squaring and multiplying from the top bit of e down. Returns
@@ -254,28 +277,119 @@ int FirstExponent(int bits, int n) {
   return a == 0 ? 1 : a;
 }
 
-// The passes on x >= 1 of the given bit length, one dot each; leaves their root in g and returns
-// what the last pass showed about it.
-Bounds Passes(Nat& g, const Nat& x, int n, int bits) {
-  const int a = FirstExponent(bits, n);
-  g.len = a / nat::kLimbBits + 1;
-  std::fill_n(g.limb, g.len, 0);
-  g.limb[g.len - 1] = Limb{1} << (a % nat::kLimbBits);
-
+// How the passes ended: the sign of x - g^n in the last one (+1 when equal), and whether it
+// left g where it was.
+struct PassEnd {
   int sign = 1;
-  bool settled = false;  // the last pass left g where it was
+  bool settled = false;
+};
+
+// difference := |x - g^2|; returns the sign of x - g^2, +1 when they are equal.
+int SquareDifference(Nat& difference, const Nat& x, const Nat& g) {
+  nat::Sqr(difference, g);
+  if (nat::Cmp(x, difference) >= 0) {
+    SubFrom(difference, x, difference);
+    return 1;
+  }
+  SubFrom(difference, difference, x);
+  return -1;
+}
+
+// The passes for n = 2 from g = 2^a, one dot each. They are PassStep's passes, but each carries
+// x - g^2 over to the next one instead of squaring g again: with the step s and the remainder r
+// of |x - g^2| by 2g, an undamped step makes x - (g + s)^2 = r - s^2, or x - (g - s)^2 =
+// -(r + s^2) when g^2 > x, so a pass squares only s, which is short once the passes close in.
+// While s is about as long as g, the quotient alone and a square of the new g cost less.
+PassEnd SquarePasses(Nat& g, const Nat& x, int a) {
+  nat::Scratch scratch;
+  Nat difference = MakeNatural(scratch);  // |x - g^2|
+  Nat divisor = MakeNatural(scratch);     // 2g, then s^2
+  Nat remainder = MakeNatural(scratch);
+  Nat step = MakeNatural(scratch);
+  Nat limit = MakeNatural(scratch);
+  SetPowerOfTwo(g, a);
+  PassEnd end;
+  SetPowerOfTwo(difference, 2 * a);  // g^2
+  if (nat::Cmp(x, difference) >= 0) {
+    SubFrom(difference, x, difference);
+  } else {
+    SubFrom(difference, difference, x);
+    end.sign = -1;
+  }
+  for (int pass = 1; pass <= kPasses; ++pass) {
+    platform::WriteChar('.');
+    nat::ShiftRight(limit.limb, g.limb, g.len, 2);
+    limit.len = g.len;
+    nat::Trim(limit);
+    if (limit.len == 0) {  // every step is damped to 0
+      end.settled = true;
+      break;
+    }
+    const Limb carry = nat::ShiftLeft(divisor.limb, g.limb, g.len, 1);
+    divisor.len = g.len;
+    if (carry != 0) divisor.limb[divisor.len++] = carry;
+    // A step nearly as long as g costs as much to square as g, and then the quotient alone is
+    // cheaper than the quotient and remainder.
+    const bool long_step = 4 * (difference.len - divisor.len + 1) >= 3 * g.len;
+    if (long_step) {
+      DivFloor(step, difference, divisor);
+    } else {
+      DivRemFloor(step, remainder, difference, divisor);
+    }
+    const bool damped = nat::Cmp(step, limit) >= 0;
+    if (damped) nat::Set(step, limit);
+    if (step.len == 0) {
+      end.settled = true;
+      break;
+    }
+    if (end.sign > 0) {
+      AddTo(g, g, step);
+    } else {
+      SubFrom(g, g, step);
+    }
+    if (pass == kPasses) break;
+    if (damped || long_step) {
+      end.sign = SquareDifference(difference, x, g);
+      continue;
+    }
+    Nat& square = divisor;
+    nat::Sqr(square, step);
+    if (end.sign < 0) {
+      AddTo(difference, remainder, square);
+    } else if (nat::Cmp(remainder, square) >= 0) {
+      SubFrom(difference, remainder, square);
+    } else {
+      SubFrom(difference, square, remainder);
+      end.sign = -1;
+    }
+  }
+  return end;
+}
+
+// The passes for any degree, each from g alone, one dot each, from g = 2^a.
+PassEnd AnyPasses(Nat& g, const Nat& x, int n, int a) {
+  SetPowerOfTwo(g, a);
+  PassEnd end;
   nat::Scratch scratch;
   Nat step = MakeNatural(scratch);
-  for (int pass = 1; pass <= kPasses && !settled; ++pass) {
+  for (int pass = 1; pass <= kPasses && !end.settled; ++pass) {
     platform::WriteChar('.');
-    sign = PassStep(step, x, n, g);
-    settled = step.len == 0;
-    if (sign > 0) {
+    end.sign = PassStep(step, x, n, g);
+    end.settled = step.len == 0;
+    if (end.sign > 0) {
       AddTo(g, g, step);
     } else {
       SubFrom(g, g, step);
     }
   }
+  return end;
+}
+
+// The passes on x >= 1 of the given bit length, one dot each; leaves their root in g and returns
+// what the last pass showed about it.
+Bounds Passes(Nat& g, const Nat& x, int n, int bits) {
+  const int a = FirstExponent(bits, n);
+  const auto [sign, settled] = n == 2 ? SquarePasses(g, x, a) : AnyPasses(g, x, n, a);
   Bounds known;
   if (settled) {
     // Either g^n <= x, or g^n > x and the root is g - 1. When g >= 4 the step was not damped
