@@ -197,8 +197,9 @@ bool RestBelowTwoWords(const std::uint32_t* groups, int n, int k) {
 }
 
 // The longest text after "VLN= ": a mark, a value of nine digits, a position of four and the
-// brackets and blanks for each group, and a line break before every fourth.
-constexpr int kMaxText = kMaxGroups * (1 + 9 + 4 + 4) + (kMaxGroups / 4 + 1) * 6;
+// brackets and blanks for each group, and a line break before every fourth; with 8 bytes more
+// that a group's text may overwrite past its end.
+constexpr int kMaxText = kMaxGroups * (1 + 9 + 4 + 4) + (kMaxGroups / 4 + 1) * 6 + 8;
 
 // The two digits of each number below 100.
 constexpr char kDigitPairs[] =
@@ -206,36 +207,69 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes value in decimal without leading zeros at p; returns the end.
+// The number of decimal digits of value < 10^9, 1 for 0, by comparisons that do not branch.
+int DecimalLength(std::uint32_t value) {
+  assert(value < kGroupBase);
+  int length = 1;
+  for (std::uint32_t power = 10; power < kGroupBase; power *= 10) length += value >= power;
+  return length;
+}
+
+// Writes value < 10^9 in decimal without leading zeros at p, and up to 8 bytes more past the
+// end that later text overwrites; returns the end. The nine digits with their leading zeros
+// are formed as four pairs and one digit, and the significant ones are copied.
 char* PutDecimal(char* p, std::uint32_t value) {
-  char digits[10];
-  char* first = digits + sizeof digits;
-  for (; value >= 100; value /= 100) {
-    first -= 2;
-    std::memcpy(first, kDigitPairs + 2 * (value % 100), 2);
-  }
-  if (value >= 10) {
-    first -= 2;
-    std::memcpy(first, kDigitPairs + 2 * value, 2);
-  } else {
-    *--first = static_cast<char>('0' + value);
-  }
-  const std::size_t length = static_cast<std::size_t>(digits + sizeof digits - first);
-  std::memcpy(p, first, length);
+  const std::uint32_t low = value % 100000000;
+  const std::uint32_t upper = low / 10000, lower = low % 10000;
+  char digits[17] = {};
+  digits[0] = static_cast<char>('0' + value / 100000000);
+  std::memcpy(digits + 1, kDigitPairs + 2 * (upper / 100), 2);
+  std::memcpy(digits + 3, kDigitPairs + 2 * (upper % 100), 2);
+  std::memcpy(digits + 5, kDigitPairs + 2 * (lower / 100), 2);
+  std::memcpy(digits + 7, kDigitPairs + 2 * (lower % 100), 2);
+  const int length = DecimalLength(value);
+  std::memcpy(p, digits + 9 - length, 9);
   return p + length;
 }
+
+// The text "[position]  " of each group k from 1, position 9·(k - 1), in 8 bytes of which
+// length are the text.
+struct PositionTexts {
+  char text[kMaxGroups][8];
+  std::uint8_t length[kMaxGroups];
+};
+
+constexpr PositionTexts MakePositionTexts() {
+  PositionTexts positions = {};
+  for (int k = 1; k <= kMaxGroups; ++k) {
+    char* const text = positions.text[k - 1];
+    int n = 0;
+    text[n++] = '[';
+    const int position = 9 * (k - 1);
+    for (int power = 1000; power >= 1; power /= 10) {
+      if (position >= power || power == 1)
+        text[n++] = static_cast<char>('0' + position / power % 10);
+    }
+    for (char c : {']', ' ', ' '}) text[n++] = c;
+    positions.length[k - 1] = static_cast<std::uint8_t>(n);
+  }
+  return positions;
+}
+
+constexpr PositionTexts kPositions = MakePositionTexts();
+static_assert(9 * (kMaxGroups - 1) < 10000, "positions of four digits at most");
 
 char* PutText(char* p, std::string_view text) {
   std::memcpy(p, text.data(), text.size());
   return p + text.size();
 }
 
-// Group k (from 1) as "value[position]  ", position being the power of ten of its lowest digit.
+// Group k (from 1) as "value[position]  ", position being the power of ten of its lowest digit;
+// up to 8 bytes past the end are overwritten.
 char* PutGroup(char* p, std::uint32_t value, int k) {
   p = PutDecimal(p, value);
-  *p++ = '[';
-  p = PutDecimal(p, static_cast<std::uint32_t>(9 * (k - 1)));
-  return PutText(p, "]  ");
+  std::memcpy(p, kPositions.text[k - 1], sizeof kPositions.text[k - 1]);
+  return p + kPositions.length[k - 1];
 }
 
 char* PutBreak(char* p) {
