@@ -4,8 +4,8 @@
 // all at once: a long number is split by a power 10^(18·2^k) into a high and a low part, each
 // converted the same way, and parts of a few limbs are divided by 10^18 again and again, each
 // remainder giving two groups. The text then written is that of dividing the copy by 10^9 once
-// per group: mode 0 prints the groups most significant first once all are known. The text is
-// formed in a buffer the unit keeps and goes to the console in one write.
+// per group: mode 0 prints the groups most significant first once all are known. The text after
+// "VLN= " is formed in a buffer the unit keeps and goes to the console in one write.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
