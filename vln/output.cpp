@@ -4,9 +4,13 @@
 // all at once: a long number is split by a power 10^(18·2^k) into a high and a low part, each
 // converted the same way, and parts of a few limbs are divided by 10^18 again and again, each
 // remainder giving two groups. The text then written is that of dividing the copy by 10^9 once
-// per group: mode 0 prints the groups most significant first once all are known.
+// per group: mode 0 prints the groups most significant first once all are known. The text after
+// "VLN= " is formed in a buffer the unit keeps and goes to the console in one write.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "platform/platform.hpp"
 #include "vln/internal.hpp"
@@ -28,6 +32,39 @@ constexpr Limb kPairBase = kGroupBase * kGroupBase;  // 10^18, two groups in a l
 
 // Parts below 10^(18·2^kLeafLevel) go by short divisions; longer ones are split.
 constexpr int kLeafLevel = 3;
+
+// 10^18 shifted up to a top bit of one, and its reciprocal floor((2^128 - 1) / d) - 2^64.
+constexpr unsigned kPairShift = std::countl_zero(kPairBase);
+constexpr Limb kPairNormal = kPairBase << kPairShift;
+constexpr Limb kPairReciprocal = static_cast<Limb>(~nat::Wide{0} / kPairNormal);
+
+// a := a div 10^18 over its limbs, trimmed; returns a mod 10^18. Each limb goes by one
+// multiplication with the fixed reciprocal (Möller and Granlund), on a shifted by kPairShift.
+Limb DivRemPair(Nat& a) {
+  constexpr unsigned s = kPairShift;
+  Limb* const limb = a.limb;
+  const int n = a.len;
+  if (n == 0) return 0;
+  Limb rem = limb[n - 1] >> (nat::kLimbBits - s);
+  for (int i = n - 1; i >= 0; --i) {
+    const Limb low = i == 0 ? limb[i] << s : (limb[i] << s) | (limb[i - 1] >> (nat::kLimbBits - s));
+    const nat::Wide estimate = static_cast<nat::Wide>(kPairReciprocal) * rem + nat::Join(rem, low);
+    Limb q = nat::High(estimate) + 1;
+    Limb r = low - q * kPairNormal;
+    if (r > nat::Low(estimate)) {
+      --q;
+      r += kPairNormal;
+    }
+    if (r >= kPairNormal) [[unlikely]] {
+      ++q;
+      r -= kPairNormal;
+    }
+    limb[i] = q;
+    rem = r;
+  }
+  a.len = n - (limb[n - 1] == 0);
+  return rem >> s;
+}
 
 // The powers 10^(18·2^k), as many as fit in kMaxLimbs: the last, 10^4608, is below the largest
 // number. Each ends in 18·2^k zero bits; the power is kept as its limbs above the whole zero
@@ -113,10 +150,7 @@ void StorePair(Limb pair, std::uint32_t* groups) {
 void PaddedGroups(Nat& a, int k, std::uint32_t* groups) {
   const int count = 2 << k;
   if (k <= kLeafLevel) {
-    for (int i = 0; i < count; i += 2) {
-      StorePair(nat::DivRem1(a.limb, a.limb, a.len, kPairBase), groups + i);
-      nat::Trim(a);
-    }
+    for (int i = 0; i < count; i += 2) StorePair(DivRemPair(a), groups + i);
     return;
   }
   const int half = count / 2;
@@ -134,16 +168,15 @@ void PaddedGroups(Nat& a, int k, std::uint32_t* groups) {
 }
 
 // groups := the groups of a, least significant first, the most significant one nonzero unless a
-// is zero; returns their count.
-int Groups(const Nat& a, std::uint32_t* groups) {
-  if (a.len == 0 || (a.len == 1 && a.limb[0] < kPairBase)) {
-    const Limb value = a.len == 0 ? 0 : a.limb[0];
-    if (value < kGroupBase) {
-      groups[0] = static_cast<std::uint32_t>(value);
-      return 1;
-    }
-    StorePair(value, groups);
-    return 2;
+// is zero; returns their count. a is used up.
+int Groups(Nat& a, std::uint32_t* groups) {
+  if (a.len < Powers().Length(kLeafLevel)) {  // short enough for short divisions all the way
+    int n = 0;
+    do {
+      StorePair(DivRemPair(a), groups + n);
+      n += 2;
+    } while (a.len > 0);
+    return groups[n - 1] == 0 ? n - 1 : n;
   }
   const int k = Powers().LargestBelow(a);
   nat::Scratch scratch;
@@ -163,17 +196,114 @@ bool RestBelowTwoWords(const std::uint32_t* groups, int n, int k) {
   return groups[n - 1] * kGroupBase + groups[n - 2] < (Limb{1} << 32);
 }
 
-// Group k (from 1) as "value[position]  ", position being the power of ten of its lowest digit.
-void WriteGroup(std::uint32_t value, int k) {
-  platform::WriteInt(static_cast<std::int32_t>(value), 0);
-  platform::WriteChar('[');
-  platform::WriteInt(9 * (k - 1), 0);
-  platform::WriteText("]  ");
+// The longest text after "VLN= ": a mark, a value of nine digits, a position of four and the
+// brackets and blanks for each group, and a line break before every fourth; with 8 bytes more
+// that a group's text may overwrite past its end.
+constexpr int kMaxText = kMaxGroups * (1 + 9 + 4 + 4) + (kMaxGroups / 4 + 1) * 6 + 8;
+
+// The two digits of each number below 100.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The number of decimal digits of value < 10^9, 1 for 0, by comparisons that do not branch.
+int DecimalLength(std::uint32_t value) {
+  assert(value < kGroupBase);
+  int length = 1;
+  for (std::uint32_t power = 10; power < kGroupBase; power *= 10) length += value >= power;
+  return length;
 }
 
-void WriteBreak() {
-  platform::WriteLn();
-  platform::WriteText(" --- ");
+// Writes value < 10^9 in decimal without leading zeros at p, and up to 8 bytes more past the
+// end that later text overwrites; returns the end. The nine digits with their leading zeros
+// are formed as four pairs and one digit, and the significant ones are copied.
+char* PutDecimal(char* p, std::uint32_t value) {
+  const std::uint32_t low = value % 100000000;
+  const std::uint32_t upper = low / 10000, lower = low % 10000;
+  char digits[17] = {};
+  digits[0] = static_cast<char>('0' + value / 100000000);
+  std::memcpy(digits + 1, kDigitPairs + 2 * (upper / 100), 2);
+  std::memcpy(digits + 3, kDigitPairs + 2 * (upper % 100), 2);
+  std::memcpy(digits + 5, kDigitPairs + 2 * (lower / 100), 2);
+  std::memcpy(digits + 7, kDigitPairs + 2 * (lower % 100), 2);
+  const int length = DecimalLength(value);
+  std::memcpy(p, digits + 9 - length, 9);
+  return p + length;
+}
+
+// The text "[position]  " of each group k from 1, position 9·(k - 1), in 8 bytes of which
+// length are the text.
+struct PositionTexts {
+  char text[kMaxGroups][8];
+  std::uint8_t length[kMaxGroups];
+};
+
+constexpr PositionTexts MakePositionTexts() {
+  PositionTexts positions = {};
+  for (int k = 1; k <= kMaxGroups; ++k) {
+    char* const text = positions.text[k - 1];
+    int n = 0;
+    text[n++] = '[';
+    const int position = 9 * (k - 1);
+    for (int power = 1000; power >= 1; power /= 10) {
+      if (position >= power || power == 1)
+        text[n++] = static_cast<char>('0' + position / power % 10);
+    }
+    for (char c : {']', ' ', ' '}) text[n++] = c;
+    positions.length[k - 1] = static_cast<std::uint8_t>(n);
+  }
+  return positions;
+}
+
+constexpr PositionTexts kPositions = MakePositionTexts();
+static_assert(9 * (kMaxGroups - 1) < 10000, "positions of four digits at most");
+
+char* PutText(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
+
+// Group k (from 1) as "value[position]  ", position being the power of ten of its lowest digit;
+// up to 8 bytes past the end are overwritten.
+char* PutGroup(char* p, std::uint32_t value, int k) {
+  p = PutDecimal(p, value);
+  std::memcpy(p, kPositions.text[k - 1], sizeof kPositions.text[k - 1]);
+  return p + kPositions.length[k - 1];
+}
+
+char* PutBreak(char* p) {
+  return PutText(p, "\n --- ");
+}
+
+// The text of the n groups in the given mode, at text; returns its end.
+char* PutGroups(char* p, std::int16_t mode, const std::uint32_t* groups, int n) {
+  switch (mode) {
+    case 0:
+      std::memset(p, '+', static_cast<std::size_t>(n));
+      p += n;
+      // Most significant first, four to a line, so that the last line holds one to four groups.
+      for (int j = n; j >= 1; --j) {
+        if (j % 4 == n % 4) p = PutBreak(p);
+        p = PutGroup(p, groups[j - 1], j);
+      }
+      break;
+    case 1:
+      for (int k = 1; k <= n; ++k) {
+        p = PutGroup(p, groups[k - 1], k);
+        if (k % 4 == 0) p = PutBreak(p);
+      }
+      break;
+    case 2:
+      for (int k = 1; k <= n; ++k) {
+        *p++ = '+';
+        if (RestBelowTwoWords(groups, n, k)) p = PutGroup(p, groups[k - 1], k);
+      }
+      break;
+    default:
+      break;
+  }
+  return p;
 }
 
 }  // namespace
@@ -181,15 +311,18 @@ void WriteBreak() {
 void WriteVln(std::int16_t mode, const Vln& x) {
   Vln& rest = ProdAcc();
   Copy(x, rest);
-  platform::WriteText("VLN= ");
   if (rest.Len == 0) {
-    platform::WriteText("  -000- ");
+    platform::WriteText("VLN=   -000- ");
     return;
   }
+  // Out before the last division, which fails in a unit too small for 10^9 after this text.
+  platform::WriteText("VLN= ");
   if (rest.Len < 0) return;  // no words, no groups
 
-  // The groups of the longest number take 2 KB, which the unit keeps rather than the stack.
+  // The groups and the text of the longest number take 2 KB and 10 KB, which the unit keeps
+  // rather than the stack.
   static std::uint32_t groups[kMaxGroups];
+  static char text[kMaxText];
   nat::Scratch scratch;
   Nat a = scratch.Make(nat::LimbsFor(rest.Len));
   nat::Load(a, rest.Words, rest.Len);
@@ -205,30 +338,9 @@ void WriteVln(std::int16_t mode, const Vln& x) {
   }
   Divide(Billion(), RemWork(), rest);
 
-  switch (mode) {
-    case 0:
-      for (int k = 1; k <= n; ++k) platform::WriteChar('+');
-      // Most significant first, four to a line, so that the last line holds one to four groups.
-      for (int j = n; j >= 1; --j) {
-        if (j % 4 == n % 4) WriteBreak();
-        WriteGroup(groups[j - 1], j);
-      }
-      break;
-    case 1:
-      for (int k = 1; k <= n; ++k) {
-        WriteGroup(groups[k - 1], k);
-        if (k % 4 == 0) WriteBreak();
-      }
-      break;
-    case 2:
-      for (int k = 1; k <= n; ++k) {
-        platform::WriteChar('+');
-        if (RestBelowTwoWords(groups, n, k)) WriteGroup(groups[k - 1], k);
-      }
-      break;
-    default:
-      break;
-  }
+  const char* const end = PutGroups(text, mode, groups, n);
+  if (end != text)
+    platform::WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 }  // namespace vln

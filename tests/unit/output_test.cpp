@@ -190,6 +190,53 @@ TEST_F(OutputTest, ModeTwoAtTheTwoWordBoundaryMatchesGmpDigits) {
   }
 }
 
+// Every length of a group's digits, 1 to 9, as the top group, in the middle and at the bottom,
+// with the groups around it full, zero and short.
+TEST_F(OutputTest, GroupsOfEveryDigitLengthMatchGmpDigits) {
+  for (unsigned long d = 0; d <= 9; ++d) {
+    for (const mpz_class& group : {Pow10(d), mpz_class(Pow10(d) - 1), mpz_class(Pow10(d) / 2)}) {
+      for (unsigned long below : {0, 1, 2, 5, 17, 40}) {
+        for (const mpz_class& around : {mpz_class(0), mpz_class(Pow10(9) - 1), mpz_class(7)}) {
+          mpz_class value = group * Pow10(9 * below);
+          for (unsigned long j = 0; j < below; j += 2) value += around * Pow10(9 * j);
+          value += Pow10(9 * (below + 1)) * 3;  // a top group above it, then it alone on top
+          for (const mpz_class& v : {value, mpz_class(value % Pow10(9 * (below + 1)))}) {
+            if (v == 0) continue;
+            for (std::int16_t mode : {0, 1, 2})
+              ASSERT_EQ(Written(fake, mode, *FromMpz(v)), Expected(mode, v))
+                  << "mode " << mode << ", " << d << " digits, " << below << " groups below";
+          }
+        }
+      }
+    }
+  }
+}
+
+// Numbers of each length up to 100 words, around where short divisions by 10^18 give way to
+// splitting: all ones, random, the powers of 10^9 and of 10^18 and their neighbours.
+TEST_F(OutputTest, NumbersOfEveryShortLengthMatchGmpDigits) {
+  std::mt19937_64 random = DifferentialRandom();
+  std::vector<mpz_class> cases;
+  for (int words = 1; words <= 100; ++words) {
+    cases.push_back((mpz_class(1) << (16 * words)) - 1);
+    cases.push_back(mpz_class(1) << (16 * words - 1));
+    cases.push_back(ToMpz(*MakeNumber(RandomWords(random, words))));
+  }
+  for (unsigned long k = 1; k <= 55; ++k) {
+    const mpz_class p = Pow10(9 * k);
+    for (const mpz_class& v : {mpz_class(p - 1), p, mpz_class(p + 1), mpz_class(p * 999999999)})
+      cases.push_back(v);
+  }
+  for (const mpz_class& value : cases) {
+    if (value == 0) continue;
+    Number x = FromMpz(value);
+    for (std::int16_t mode : {0, 1, 2}) {
+      ASSERT_EQ(Written(fake, mode, *x), Expected(mode, value))
+          << "mode " << mode << ", " << x->Len << " words";
+    }
+  }
+}
+
 // The work numbers end as dividing the copy by 10^9 once per group leaves them: ProdAcc of
 // Len 0, RemWork the top group, and so on.
 struct State {
