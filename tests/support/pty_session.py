@@ -31,6 +31,19 @@ def in_edit_mode(mode):
     return (mode[LFLAG] & (termios.ICANON | termios.ECHO)) == 0
 
 
+def waits_in_read(pid):
+    """True while process pid waits in a read of its standard input."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            state = stat.read().rsplit(")", 1)[1].split()[0]
+        with open(f"/proc/{pid}/syscall") as call:
+            fields = call.read().split()
+    except OSError:
+        return False
+    return state == "S" and len(fields) > 1 and fields[0] == str(READ_CALL) and \
+        int(fields[1], 16) == 0
+
+
 def _session_leader(status_fd, stdout_path, stderr_path, argv):
     """Runs argv as the foreground job on the terminal at fds 0..2 and reports on status_fd."""
     fcntl.ioctl(0, termios.TIOCSCTTY, 0)
@@ -186,16 +199,7 @@ class Session:
 
     def reading(self):
         """True while the program waits in a read of its standard input."""
-        pid = self.reader()
-        try:
-            with open(f"/proc/{pid}/stat") as stat:
-                state = stat.read().rsplit(")", 1)[1].split()[0]
-            with open(f"/proc/{pid}/syscall") as call:
-                fields = call.read().split()
-        except OSError:
-            return False
-        return state == "S" and len(fields) > 1 and fields[0] == str(READ_CALL) and \
-            int(fields[1], 16) == 0
+        return waits_in_read(self.reader())
 
     def wait_reading(self):
         """Waits until the program waits for keys in its read, in the line editor's mode."""
