@@ -173,7 +173,9 @@ class KeyboardTest(unittest.TestCase):
         # while the probe switches its terminal: one typed while the terminal still echoes
         # itself, the rest as soon as the edit mode shows.
         slow = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=ioctl",
-                "-e", "inject=ioctl:delay_exit=100000"]
+                "-e", "inject=ioctl:delay_exit=100000",
+                # A sanitized probe's leak check cannot run under a tracer.
+                "-E", "ASAN_OPTIONS=" + os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"]
         for before, at_switch, value in [(b"", b"7\r", 7), (b"4", b"2\r", 42),
                                          (b"", b"1\x7f" b"56\r", 56)]:
             with self.subTest(before=before, at_switch=at_switch):
