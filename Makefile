@@ -4,7 +4,7 @@ PROGRAM ?= fibonacci
 PREFIX  ?= /usr/local
 BUILD_DIR = $(if $(filter default,$(PRESET)),build,build/$(PRESET))
 
-.PHONY: all build test test-sanitize test-clang run install bench fuzz clean
+.PHONY: all build test test-sanitize test-clang test-stress run install bench fuzz clean
 
 all: build
 
@@ -20,6 +20,12 @@ test-sanitize:
 
 test-clang:
 	$(MAKE) test PRESET=clang
+
+# The pseudo-terminal and fault tests STRESS_RUNS times on two cores beside 8 busy loops; see
+# tests/run_stress.sh.
+STRESS_RUNS ?= 30
+test-stress: build
+	bash tests/run_stress.sh $(PRESET) $(STRESS_RUNS)
 
 run: build
 	./$(BUILD_DIR)/bin/$(PROGRAM)

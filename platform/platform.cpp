@@ -2,14 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
-#include <string>
-
-#include "platform/line_input.hpp"
 
 namespace platform {
-
-Services& RealServices();  // posix_services.cpp
 
 namespace {
 Services* installed = nullptr;
@@ -67,23 +61,6 @@ void WriteInt(std::int32_t value, int width) {
 
 void WriteLn() {
   WriteChar('\n');
-}
-
-std::string DescribeInputError(const NumberRead& read) {
-  std::string shown;
-  for (unsigned char c : read.text) {
-    if (c >= 0x20 && c < 0x7f) {
-      shown.push_back(static_cast<char>(c));
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      shown += escaped;
-    }
-  }
-  if (read.kind == NumberRead::kOutOfRange) {
-    return "input error: '" + shown + "' is out of range (-32768 to 32767)";
-  }
-  return "input error: '" + shown + "' is not a number";
 }
 
 }  // namespace platform

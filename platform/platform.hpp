@@ -49,6 +49,8 @@ class Services {
 
 // The services in use: the real ones unless a test has installed others.
 Services& Get();
+// The real services: the terminal or pipes of the process, malloc and exit.
+Services& RealServices();
 // Puts replacement in use and returns the previous services; nullptr puts the real ones back.
 Services* Install(Services* replacement);
 

@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "platform/line_editor.hpp"
 #include "platform/line_input.hpp"
 #include "platform/platform.hpp"
 #include "platform/terminal.hpp"
@@ -194,7 +196,7 @@ void InstallSignalHandlers() {
   }
 }
 
-class PosixServices : public Services, private ByteSource {
+class PosixServices : public Services, private Keyboard {
  public:
   PosixServices() {
     output = &output_;
@@ -209,6 +211,7 @@ class PosixServices : public Services, private ByteSource {
   std::int16_t ReadInt() override {
     Flush();
     editing_ = terminal::EnterEditMode();
+    if (editing_ && !editor_) editor_.emplace(terminal::Keys());
     NumberRead read = ReadNumber([this] { return NextInputByte(); });
     if (read.kind == NumberRead::kMalformed || read.kind == NumberRead::kOutOfRange) {
       Fail(DescribeInputError(read), kExitInputError);
@@ -267,7 +270,7 @@ class PosixServices : public Services, private ByteSource {
   static void AtExit();
 
   int NextInputByte() {
-    if (editing_) return editor_.Next(*this);
+    if (editing_) return editor_->Next(*this);
     int c;
     do c = Next();
     while (c == kInterrupted);
@@ -291,10 +294,14 @@ class PosixServices : public Services, private ByteSource {
     return in_pos_ < in_len_ ? static_cast<unsigned char>(in_[in_pos_]) : kEnd;
   }
 
+  void Echo(std::string_view text) override { terminal::Echo(text); }
+  std::size_t TakeShownAhead() override { return terminal::TakeShownAhead(); }
+  bool TakeResumed() override { return terminal::TakeResumed(); }
+
   Output output_;
   HeapUse heap_;
   bool editing_ = false;
-  LineEditor editor_;
+  std::optional<LineEditor> editor_;  // made with the terminal's keys once the edit mode is on
   char in_[4096];
   std::size_t in_pos_ = 0;
   std::size_t in_len_ = 0;

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -20,21 +21,49 @@ volatile sig_atomic_t mode_saved = 0;  // saved_mode holds the mode to put back
 volatile sig_atomic_t edit_mode = 0;   // the edit mode is in force
 volatile sig_atomic_t resumed = 0;
 int echo_fd = -1;
-std::size_t echoed_ahead = 0;
+std::atomic<std::size_t> shown_ahead{0};  // also added to by the signal handlers
+static_assert(std::atomic<std::size_t>::is_always_lock_free, "the signal handlers change it");
 
 bool InForeground() {
   return tcgetpgrp(STDIN_FILENO) == getpgrp();
 }
 
+// How many keys wait unread in a mode that shows keys as they come, all of them: the count of a
+// mode that edits lines holds only the lines already ended. The count is taken with line editing
+// off and the echo still on, so that a key which comes meanwhile is still shown as it comes; the
+// echo goes off only after the count, and every key after that is the line editor's to show.
+std::size_t CountShown(const termios& now) {
+  if ((now.c_lflag & ECHO) == 0) return 0;
+  if (now.c_lflag & ICANON) {
+    termios counting = now;
+    counting.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    counting.c_cc[VMIN] = 1;
+    counting.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &counting) != 0) return 0;
+  }
+  int pending = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending < 0) return 0;
+  return static_cast<std::size_t>(pending);
+}
+
 // Switches to non-canonical input without echo; the signal keys (Ctrl-C, Ctrl-Z) keep working.
+// Keys that the terminal has shown itself until then are counted for the line editor.
 void ApplyEditMode() {
   if (!mode_saved || !InForeground()) return;
+  termios now;
+  if (tcgetattr(STDIN_FILENO, &now) != 0) return;
+  const std::size_t shown = CountShown(now);
   termios mode = saved_mode;
   mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
   mode.c_lflag |= ISIG;
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0) edit_mode = 1;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0) {
+    edit_mode = 1;
+    shown_ahead.fetch_add(shown, std::memory_order_relaxed);
+  } else {
+    tcsetattr(STDIN_FILENO, TCSANOW, &now);  // undo the counting step
+  }
 }
 
 // Ctrl-Z: put the saved mode back, stop, and take the edit mode up again once continued.
@@ -82,6 +111,10 @@ int FindEchoDescriptor() {
   return open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
 }
 
+int KeyOf(cc_t key) {
+  return key == _POSIX_VDISABLE ? EditKeys::kNone : key;
+}
+
 }  // namespace
 
 bool Interactive() {
@@ -98,22 +131,23 @@ bool EnterEditMode() {
     mode_saved = 1;
     Catch(SIGTSTP, OnStop);
     Catch(SIGCONT, OnContinue);
-    ApplyEditMode();
-    // Keys typed before the switch wait unread, and the terminal has already shown them.
-    int pending = 0;
-    if (edit_mode && (saved_mode.c_lflag & ECHO) && ioctl(STDIN_FILENO, FIONREAD, &pending) == 0) {
-      echoed_ahead = pending > 0 ? static_cast<std::size_t>(pending) : 0;
-    }
-    return true;
   }
   ApplyEditMode();
   return true;
 }
 
-std::size_t TakeEchoedAhead() {
-  std::size_t count = echoed_ahead;
-  echoed_ahead = 0;
-  return count;
+std::size_t TakeShownAhead() {
+  return shown_ahead.exchange(0, std::memory_order_relaxed);
+}
+
+EditKeys Keys() {
+  EditKeys keys;
+  if (!mode_saved) return keys;
+  keys.erase = KeyOf(saved_mode.c_cc[VERASE]);
+  keys.kill = KeyOf(saved_mode.c_cc[VKILL]);
+  keys.word_erase = KeyOf(saved_mode.c_cc[VWERASE]);
+  keys.end_of_file = KeyOf(saved_mode.c_cc[VEOF]);
+  return keys;
 }
 
 void Restore() {
@@ -134,119 +168,18 @@ bool TakeResumed() {
   return true;
 }
 
-int EchoDescriptor() {
-  return edit_mode ? echo_fd : -1;
-}
-
-}  // namespace terminal
-
-namespace {
-
-bool IsContinuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-}  // namespace
-
-int LineEditor::Next(ByteSource& keys) {
-  if (read_ == length_) {
-    read_ = length_ = 0;
-    if (!EditLine(keys)) return ByteSource::kEnd;
-  }
-  return static_cast<unsigned char>(line_[read_++]);
-}
-
-bool LineEditor::EditLine(ByteSource& keys) {
-  const cc_t* keys_of = terminal::saved_mode.c_cc;
-  for (;;) {
-    echoed_ahead_ += terminal::TakeEchoedAhead();
-    int c = keys.Next();
-    if (c == ByteSource::kInterrupted) {
-      if (terminal::TakeResumed()) Echo(line_, length_);
-      continue;
-    }
-    // A key that the terminal echoed itself before the edit mode began is not shown again.
-    const bool shown_already = c != ByteSource::kEnd && echoed_ahead_ > 0;
-    if (shown_already) --echoed_ahead_;
-    if (c == ByteSource::kEnd) {
-      if (length_ == 0) return false;
-      c = '\n';  // the input ended inside a line: the line counts
-    }
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && keys.Peek() == '\n') Skip(keys);  // a terminal that sends CR LF
-      line_[length_++] = '\n';
-      if (!shown_already) Echo("\n", 1);
-      return true;
-    }
-    if (c == keys_of[VEOF] && c != _POSIX_VDISABLE) {
-      if (length_ == 0) return false;
-      continue;
-    }
-    if (c == 0x7f || c == '\b' || (c == keys_of[VERASE] && c != _POSIX_VDISABLE)) {
-      if (length_ == 0) continue;
-      std::size_t keep = length_ - 1;
-      while (keep > 0 && IsContinuation(line_[keep])) --keep;  // a whole UTF-8 character
-      Erase(keep);
-      continue;
-    }
-    if (c == keys_of[VKILL] && c != _POSIX_VDISABLE) {
-      Erase(0);
-      continue;
-    }
-    if (c == keys_of[VWERASE] && c != _POSIX_VDISABLE) {
-      std::size_t keep = length_;
-      while (keep > 0 && (line_[keep - 1] == ' ' || line_[keep - 1] == '\t')) --keep;
-      while (keep > 0 && line_[keep - 1] != ' ' && line_[keep - 1] != '\t') --keep;
-      Erase(keep);
-      continue;
-    }
-    if (c == 0x1b) {
-      SkipEscapeSequence(keys);
-      continue;
-    }
-    if (c < 0x20 && c != '\t') continue;  // other control keys are not part of a number
-    if (length_ == kLineMax) {
-      Echo("\a", 1);
-      continue;
-    }
-    line_[length_++] = static_cast<char>(c);
-    char shown = c == '\t' ? ' ' : static_cast<char>(c);  // one column, so erasing is simple
-    if (!shown_already) Echo(&shown, 1);
-  }
-}
-
-// The rest of what a cursor or function key sends after ESC ("ESC [ 1 ; 5 A", "ESC O P"), so that
-// such a key is ignored like the other control keys. Only bytes already read are looked at.
-void LineEditor::SkipEscapeSequence(ByteSource& keys) {
-  int c = keys.Peek();
-  if (c != '[' && c != 'O') return;
-  Skip(keys);
-  while ((c = keys.Peek()) >= 0x20 && c <= 0x3f) Skip(keys);  // parameters and intermediates
-  if (c >= 0x40 && c <= 0x7e) Skip(keys);                     // the final byte
-}
-
-void LineEditor::Skip(ByteSource& keys) {
-  keys.Next();
-  if (echoed_ahead_ > 0) --echoed_ahead_;
-}
-
-// Shortens the line to keep bytes, taking the erased characters off the screen.
-void LineEditor::Erase(std::size_t keep) {
-  for (std::size_t end = length_; end > keep; --end) {
-    if (!IsContinuation(line_[end - 1])) Echo("\b \b", 3);
-  }
-  length_ = keep;
-}
-
-void LineEditor::Echo(const char* text, std::size_t size) {
-  int fd = terminal::EchoDescriptor();
+void Echo(std::string_view text) {
+  const int fd = edit_mode ? echo_fd : -1;
+  const char* next = text.data();
+  std::size_t size = text.size();
   while (fd >= 0 && size > 0) {
-    ssize_t n = write(fd, text, size);
+    ssize_t n = write(fd, next, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    text += n;
+    next += n;
     size -= static_cast<std::size_t>(n);
   }
 }
 
+}  // namespace terminal
 }  // namespace platform

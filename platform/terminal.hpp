@@ -6,21 +6,11 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
+
+#include "platform/line_editor.hpp"
 
 namespace platform {
-
-// A source of input bytes: the next byte (0..255), kEnd at end of input, or kInterrupted when a
-// signal cut a wait short.
-class ByteSource {
- public:
-  static constexpr int kEnd = -1;
-  static constexpr int kInterrupted = -2;
-  virtual ~ByteSource() = default;
-  virtual int Next() = 0;
-  // The next byte if one is already at hand without waiting, else kEnd; it is not consumed.
-  virtual int Peek() = 0;
-};
-
 namespace terminal {
 
 // True when standard input is an interactive terminal.
@@ -37,38 +27,15 @@ void Restore();
 // True once since the program was stopped and continued (the edited line is then redrawn).
 bool TakeResumed();
 
-// How many of the keys waiting when the edit mode first began the terminal has already shown;
+// How many of the keys waiting when the edit mode last began the terminal has already shown;
 // counted once.
-std::size_t TakeEchoedAhead();
+std::size_t TakeShownAhead();
 
-// Where the line editor echoes while the edit mode is on: the terminal itself; else -1.
-int EchoDescriptor();
+// The editing keys of the saved mode.
+EditKeys Keys();
+
+// Writes text to the terminal while the edit mode is on; nothing otherwise.
+void Echo(std::string_view text);
 
 }  // namespace terminal
-
-// Reads lines from a terminal in edit mode: keys are echoed, Backspace/DEL erase a character,
-// the kill and word-erase keys their part of the line, Enter (CR or LF) ends the line, and the
-// end-of-file key on an empty line ends the input. Other control keys, cursor keys included, are
-// ignored. Keeps at most kLineMax bytes of a line.
-class LineEditor {
- public:
-  static constexpr std::size_t kLineMax = 4096;
-
-  // The next byte of the current line, '\n' last; ByteSource::kEnd when the input ends.
-  // A new line is edited when the current one is used up.
-  int Next(ByteSource& keys);
-
- private:
-  bool EditLine(ByteSource& keys);
-  void SkipEscapeSequence(ByteSource& keys);
-  void Skip(ByteSource& keys);  // consumes a byte that Peek has shown
-  void Erase(std::size_t keep);
-  void Echo(const char* text, std::size_t size);
-
-  char line_[kLineMax + 1];
-  std::size_t length_ = 0;        // bytes in line_, '\n' included once the line is done
-  std::size_t read_ = 0;          // bytes already handed out
-  std::size_t echoed_ahead_ = 0;  // keys still to come that are on the screen already
-};
-
 }  // namespace platform

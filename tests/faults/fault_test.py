@@ -29,9 +29,13 @@ import select
 import signal
 import subprocess
 import sys
+import tempfile
 import termios
 import threading
 import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from pty_session import Session, waits_in_read  # noqa: E402
 
 # What each program asks and a short dialogue that it completes normally.
 PROGRAMS = {
@@ -219,8 +223,8 @@ def scenario_nul(program):
 
 class HeldRun(Run):
     """A run whose input comes in two parts: after the first part the input stays open until the
-    program has read all of it, and the program's peak memory so far is taken then, while it
-    waits for more (a program that has ended by then has no figure)."""
+    program has read all of it and waits for more, and the program's peak memory so far is taken
+    then (a program that has ended by then has no figure)."""
 
     def __init__(self, program, first, rest):
         self.first, self.rest = first, rest
@@ -232,14 +236,13 @@ class HeldRun(Run):
         try:
             stdin.write(self.first)
             stdin.flush()
-            deadline = time.monotonic() + 20
+            deadline = time.monotonic() + TIME_LIMIT / 2
             unread = bytearray(4)
             while time.monotonic() < deadline and self.process.poll() is None:
                 fcntl.ioctl(stdin.fileno(), termios.FIONREAD, unread)
-                if int.from_bytes(unread, sys.byteorder) == 0:
+                if int.from_bytes(unread, sys.byteorder) == 0 and waits_in_read(self.process.pid):
                     break
                 time.sleep(0.01)
-            time.sleep(0.05)
             self.peak = peak_memory(self.process.pid)
             stdin.write(self.rest)
         except (BrokenPipeError, ConnectionResetError):
@@ -411,107 +414,40 @@ def scenario_full(program):
 # ---- The terminal ----------------------------------------------------------------------------
 
 
-class Terminal:
-    """The program on a pseudo-terminal of its own, as the controlling terminal of its session;
-    stderr goes to a pipe so that reports can be read apart from the screen."""
-
-    def __init__(self, program):
-        self.master, self.slave = os.openpty()
-        self.mode_before = termios.tcgetattr(self.slave)
-
-        def controlling_terminal():
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        self.process = subprocess.Popen([program], stdin=self.slave, stdout=self.slave,
-                                        stderr=subprocess.PIPE, start_new_session=True,
-                                        preexec_fn=controlling_terminal)
-        self.screen = b""
-        self.lock = threading.Lock()
-        self.stop = False
-        self.reader = threading.Thread(target=self._read)
-        self.reader.start()
-
-    def _read(self):
-        while not self.stop:
-            if select.select([self.master], [], [], 0.05)[0]:
-                try:
-                    chunk = os.read(self.master, 65536)
-                except OSError:
-                    return
-                with self.lock:
-                    self.screen += chunk
-
-    def wait_for(self, wanted, seconds=10):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            with self.lock:
-                if wanted in self.screen:
-                    return True
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.02)
-        with self.lock:
-            return wanted in self.screen
-
-    def type(self, keys):
-        os.write(self.master, keys)
-
-    def mode(self):
-        return termios.tcgetattr(self.slave)
-
-    def end(self, seconds=20):
-        """Waits for the program's end; returns its exit code (negative: the signal)."""
-        try:
-            code = self.process.wait(seconds)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            code = None
-        self.err = self.process.stderr.read()
-        time.sleep(0.1)  # the last output
-        self.stop = True
-        self.reader.join()
-        return code
-
-    def close(self):
-        os.close(self.master)
-        os.close(self.slave)
-
-
 def terminal_case(program, what, keys, wanted_code, until=None, then=None):
-    """Types keys at the first prompt; when until shows on the screen, does then (typing more or
-    sending a signal). The exit code must be wanted_code and the terminal's mode must be what it
-    was before the program started."""
+    """Types keys at the first prompt, once the program waits in its read; when until shows on
+    the screen, does then (typing more or sending a signal). The exit code must be wanted_code
+    and the terminal's mode must be what it was before the program started."""
     name = name_of(program)
-    terminal = Terminal(program)
-    try:
-        if not terminal.wait_for(PROGRAMS[name]["prompts"][0]):
-            fail(f"{what}: no prompt on the terminal: {terminal.screen[-200:]!r}")
-        deadline = time.monotonic() + 10  # the program reaches its read and its line editor
-        while terminal.mode()[3] & termios.ICANON and time.monotonic() < deadline:
-            time.sleep(0.01)
-        if terminal.mode()[3] & termios.ICANON:
-            fail(f"{what}: the program waits at its prompt in canonical mode; its line editor "
-                 f"is not in use, and this test would prove nothing")
-        terminal.type(keys)
-        if until is not None:
-            if not terminal.wait_for(until):
-                fail(f"{what}: never showed {until!r}: {terminal.screen[-300:]!r}")
-            if then is not None:
-                then(terminal)
-        code = terminal.end()
-        if code is None:
-            fail(f"{what}: still running after 20 s")
-        elif code != wanted_code:
-            shown = signal.Signals(-code).name if code < 0 else code
-            fail(f"{what}: ended with {shown}, expected {wanted_code}; stderr {terminal.err!r}")
-        after = terminal.mode()
-        if after != terminal.mode_before:
-            fail(f"{what}: the terminal's mode is not restored:\n  before {terminal.mode_before}\n"
-                 f"  after  {after}")
-        if wanted_code == 2 and not terminal.err.startswith(name.encode() + b": input error"):
-            fail(f"{what}: no input error report on stderr: {terminal.err!r}")
-    finally:
-        terminal.close()
+    with tempfile.NamedTemporaryFile(prefix="stderr-") as stderr:
+        terminal = Session([program], stderr_path=stderr.name)
+        try:
+            terminal_dialogue(terminal, name, what, keys, wanted_code, until, then)
+            err = pathlib.Path(stderr.name).read_bytes()
+            if wanted_code == 2 and not err.startswith(name.encode() + b": input error"):
+                fail(f"{what}: no input error report on stderr: {err!r}")
+        except AssertionError as error:
+            fail(f"{what}: {error}")
+        finally:
+            terminal.close()
+
+
+def terminal_dialogue(terminal, name, what, keys, wanted_code, until, then):
+    terminal.expect(PROGRAMS[name]["prompts"][0])
+    terminal.wait_reading()  # the program's line editor is in use, or this test proves nothing
+    terminal.type(keys)
+    if until is not None:
+        terminal.expect(until)
+        if then is not None:
+            then(terminal)
+    code = terminal.end()
+    if code != wanted_code:
+        shown = signal.Signals(-code).name if code < 0 else code
+        fail(f"{what}: ended with {shown}, expected {wanted_code}")
+    after = terminal.mode()
+    if after != terminal.mode_before:
+        fail(f"{what}: the terminal's mode is not restored:\n  before {terminal.mode_before}\n"
+             f"  after  {after}")
 
 
 def scenario_terminal(program):
@@ -526,7 +462,7 @@ def scenario_terminal(program):
         terminal_case(program, "Ctrl-C during a listing", listing, -signal.SIGINT,
                       until=b" 200  VLN=", then=lambda t: t.type(b"\x03"))
         terminal_case(program, "SIGTERM during a listing", listing, -signal.SIGTERM,
-                      until=b" 200  VLN=", then=lambda t: t.process.send_signal(signal.SIGTERM))
+                      until=b" 200  VLN=", then=lambda t: os.kill(t.pid, signal.SIGTERM))
     terminal_case(program, "Ctrl-C at the prompt", b"\x03", -signal.SIGINT)
 
 

@@ -1,8 +1,8 @@
-// Fuzzing of the console line input. The input's first byte picks how the keyboard behaves, the
-// rest are the bytes typed. They are read three ways: by ReadNumber straight from the bytes, by
-// ReadNumber behind the terminal's line editor, and, when every token is a number, by the real
-// services' ReadInt from a standard input that holds the bytes. Each way must give, number by
-// number, what a plain reading of the bytes by the console's rules gives.
+// Fuzzing of the console line input. The input's first byte picks how the keyboard behaves and
+// which editing keys it has, the rest are the bytes typed. They are read three ways: by ReadNumber
+// straight from the bytes, by ReadNumber behind the terminal's line editor, and, when every token
+// is a number, by the real services' ReadInt from a standard input that holds the bytes. Each way
+// must give, number by number, what a plain reading of the bytes by the console's rules gives.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/line_editor.hpp"
 #include "platform/line_input.hpp"
 #include "platform/platform.hpp"
-#include "platform/terminal.hpp"
 
 namespace {
 
@@ -115,7 +115,7 @@ void CheckRaw(const std::string& bytes) {
 // and the retry then gets the key; peek_sees says whether a byte typed right after another is
 // already at hand (a CR LF terminal, the rest of an escape sequence). A byte that Peek has shown
 // is at hand, so taking it involves no wait that a signal could cut short.
-class Keys : public platform::ByteSource {
+class Keys : public platform::Keyboard {
  public:
   Keys(const std::string& bytes, unsigned interrupt_every, bool peek_sees)
       : bytes_(bytes), interrupt_every_(interrupt_every), peek_sees_(peek_sees) {}
@@ -139,25 +139,48 @@ class Keys : public platform::ByteSource {
   std::size_t pos_ = 0;
 };
 
-// What the line editor hands on for these keys: each line as edited, with '\n' at its end.
-// The terminal's own special keys are off here (no terminal mode was saved), so only the fixed
-// ones act: CR and LF end a line, DEL and Backspace erase one UTF-8 character, the escape
-// sequence of a cursor or function key is dropped as far as it is at hand, other control bytes
-// but tab are dropped, and a line keeps at most kLineMax bytes.
-std::string Edited(const std::string& keys, bool peek_sees) {
-  std::string out;
+// The editing keys of a terminal: none, the usual control keys, or the old printable ones.
+platform::EditKeys KeyTable(unsigned choice) {
+  platform::EditKeys keys;
+  if (choice == 1) keys = {0x7f, 0x15, 0x17, 0x04};  // DEL, Ctrl-U, Ctrl-W, Ctrl-D
+  if (choice >= 2) keys = {'#', '@', 0x17, 0x04};
+  return keys;
+}
+
+bool IsKey(unsigned char c, int key) {
+  return key != platform::EditKeys::kNone && c == key;
+}
+
+// What the line editor hands on for these keys: each line as edited, with '\n' at its end, in
+// parts that each end where the end-of-file key ends the input. CR and LF end a line, DEL,
+// Backspace and the erase key erase one UTF-8 character, the kill key the line, the word-erase
+// key the last word and the blanks after it; the escape sequence of a cursor or function key is
+// dropped as far as it is at hand, other control bytes but tab are dropped, and a line keeps at
+// most kLineMax bytes.
+std::vector<std::string> Edited(const std::string& keys, bool peek_sees,
+                                const platform::EditKeys& table) {
+  std::vector<std::string> parts(1);
   std::string line;
   for (std::size_t i = 0; i < keys.size();) {
     const unsigned char c = static_cast<unsigned char>(keys[i++]);
     if (c == '\r' || c == '\n') {
       if (c == '\r' && peek_sees && i < keys.size() && keys[i] == '\n') ++i;
-      out += line + '\n';
+      parts.back() += line + '\n';
       line.clear();
-    } else if (c == 0x7f || c == '\b') {
+    } else if (IsKey(c, table.end_of_file)) {
+      if (line.empty()) parts.emplace_back();
+    } else if (c == 0x7f || c == '\b' || IsKey(c, table.erase)) {
       if (line.empty()) continue;
       std::size_t keep = line.size() - 1;
       while (keep > 0 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80) --keep;
       line.resize(keep);
+    } else if (IsKey(c, table.kill)) {
+      line.clear();
+    } else if (IsKey(c, table.word_erase)) {
+      const std::size_t word_end = line.find_last_not_of(" \t");
+      const std::size_t blank =
+          word_end == std::string::npos ? std::string::npos : line.find_last_of(" \t", word_end);
+      line.resize(blank == std::string::npos ? 0 : blank + 1);
     } else if (c == 0x1b) {  // a cursor or function key: ESC [ or ESC O, parameters, final byte
       if (!peek_sees || i == keys.size() || (keys[i] != '[' && keys[i] != 'O')) continue;
       ++i;
@@ -167,20 +190,26 @@ std::string Edited(const std::string& keys, bool peek_sees) {
       line += static_cast<char>(c);
     }
   }
-  if (!line.empty()) out += line + '\n';
-  return out;
+  if (!line.empty()) parts.back() += line + '\n';
+  return parts;
 }
 
-void CheckEditor(const std::string& bytes, unsigned interrupt_every, bool peek_sees) {
+// Each part reads as its numbers and then the end of input, as a terminal's reads go on after
+// the end-of-file key.
+void CheckEditor(const std::string& bytes, unsigned interrupt_every, bool peek_sees,
+                 unsigned table_choice) {
   Keys keys(bytes, interrupt_every, peek_sees);
-  platform::LineEditor editor;
-  const std::string edited = Edited(bytes, peek_sees);
-  std::size_t ref_pos = 0;
-  for (int index = 0;; ++index) {
-    const NumberRead got = platform::ReadNumber([&] { return editor.Next(keys); });
-    const NumberRead wanted = Reference(edited, ref_pos);
-    if (!Same(got, wanted)) Finding("line editor", index, got, wanted);
-    if (got.kind == NumberRead::kEnd) return;
+  const platform::EditKeys table = KeyTable(table_choice);
+  platform::LineEditor editor(table);
+  int index = 0;
+  for (const std::string& edited : Edited(bytes, peek_sees, table)) {
+    std::size_t ref_pos = 0;
+    for (;; ++index) {
+      const NumberRead got = platform::ReadNumber([&] { return editor.Next(keys); });
+      const NumberRead wanted = Reference(edited, ref_pos);
+      if (!Same(got, wanted)) Finding("line editor", index, got, wanted);
+      if (got.kind == NumberRead::kEnd) break;
+    }
   }
 }
 
@@ -225,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned options = data[0];
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   CheckRaw(bytes);
-  CheckEditor(bytes, options & 7, (options & 8) != 0);
+  CheckEditor(bytes, options & 7, (options & 8) != 0, (options >> 4) & 3);
   CheckRealServices(bytes);
   return 0;
 }

@@ -17,8 +17,8 @@ import struct
 
 HERE = pathlib.Path(__file__).resolve().parent
 
-# ---- line_input: an options byte (bits 0-2 interrupt interval, bit 3 CR LF seen at once),
-# then the bytes typed.
+# ---- line_input: an options byte (bits 0-2 interrupt interval, bit 3 CR LF seen at once, bits
+# 4-5 the editing keys: none, the usual control keys, or "#" and "@"), then the bytes typed.
 LINE_INPUT = {
     "numbers": b"\x00" + b"12\n-5\n+7\n0\n",
     "edges": b"\x08" + b"32767\n-32768\n32768\n-32769\n-0\n+0\n00000000000000000000012\n",
@@ -28,6 +28,8 @@ LINE_INPUT = {
     "cr_only": b"\x00" + b"3\r5\r0\r",
     "nul_bytes": b"\x05" + b"\x00\n5\x00\n\x007\n 9 \x00\x00\n",
     "editing": b"\x02" + b"123\x7f\x7f4\n9\x08\x088\n\xc3\xa9\x7f5\n\x1b[A6\n",
+    "edit_keys": b"\x12" + b"99\x15-5\n8 zz \x17\x179\n\x04\x0412\x04\n\x043\n",
+    "printable_edit_keys": b"\x20" + b"12#3@45\n#@6\n\x04\n",
     "high_bytes": b"\x01" + bytes(range(128, 256)) + b"\n1\n",
     "long_token": b"\x00" + b"1" * 5000 + b"\n2\n",
     "long_line_after_number": b"\x08" + b"7 " + b"z" * 6000 + b"\n8\n",

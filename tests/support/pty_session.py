@@ -1,0 +1,219 @@
+"""A program on a pseudo-terminal of its own, for the tests of the keyboard and the terminal.
+
+The program runs as the foreground job of a small session leader (this file run with
+--session), which stands in for the shell: it makes the terminal the session's controlling
+terminal, so that Ctrl-C and Ctrl-Z typed on it reach the program, and reports on a pipe when the
+program stops or ends. The test keeps only the controlling side of the terminal; the terminal's
+mode is read through it. Every wait is for a condition, with a deadline generous enough for a
+sanitized build on two busy cores.
+"""
+import fcntl
+import os
+import platform
+import select
+import signal
+import subprocess
+import sys
+import termios
+import time
+
+TIMEOUT = 60  # seconds for any one thing to happen; it takes well under one without load
+
+# Indexes into a termios.tcgetattr() list.
+LFLAG, CC = 3, 6
+
+# The number of the read system call, as /proc/PID/syscall shows it.
+READ_CALL = {"x86_64": 0, "aarch64": 63, "i686": 3, "i386": 3}.get(platform.machine(), 0)
+
+
+def in_edit_mode(mode):
+    """True for the line editor's mode: no line editing and no echo by the terminal."""
+    return (mode[LFLAG] & (termios.ICANON | termios.ECHO)) == 0
+
+
+def waits_in_read(pid):
+    """True while process pid waits in a read of its standard input."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            state = stat.read().rsplit(")", 1)[1].split()[0]
+        with open(f"/proc/{pid}/syscall") as call:
+            fields = call.read().split()
+    except OSError:
+        return False
+    return state == "S" and len(fields) > 1 and fields[0] == str(READ_CALL) and \
+        int(fields[1], 16) == 0
+
+
+def _session_leader(status_fd, stdout_path, stderr_path, argv):
+    """Runs argv as the foreground job on the terminal at fds 0..2 and reports on status_fd."""
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    go_read, go_write = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        os.setpgid(0, 0)
+        os.close(go_write)
+        os.read(go_read, 1)  # until the job owns the terminal
+        for sig in (signal.SIGINT, signal.SIGPIPE, signal.SIGTTOU, signal.SIGHUP, signal.SIGTERM):
+            signal.signal(sig, signal.SIG_DFL)
+        for fd, path in ((1, stdout_path), (2, stderr_path)):
+            if path:
+                os.dup2(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), fd)
+        os.execvp(argv[0], argv)
+    os.setpgid(pid, pid)
+    os.tcsetpgrp(0, pid)
+    os.write(go_write, b"x")
+    os.write(status_fd, b"pid %d\n" % pid)
+    while True:
+        _, status = os.waitpid(pid, os.WUNTRACED)
+        if os.WIFSTOPPED(status):
+            os.write(status_fd, b"stopped\n")
+        elif os.WIFSIGNALED(status):
+            os.write(status_fd, b"signal %d\n" % os.WTERMSIG(status))
+            return
+        else:
+            os.write(status_fd, b"exit %d\n" % os.WEXITSTATUS(status))
+            return
+
+
+class Session:
+    """argv on a new pseudo-terminal. stdout_path and stderr_path send the program's standard
+    output or error to a file instead of the terminal."""
+
+    def __init__(self, argv, stdout_path="", stderr_path=""):
+        self.master, slave = os.openpty()
+        self.mode_before = termios.tcgetattr(slave)
+        status_read, status_write = os.pipe()
+        self.leader = subprocess.Popen(
+            [sys.executable, os.path.abspath(__file__), "--session", str(status_write),
+             stdout_path, stderr_path] + list(argv),
+            stdin=slave, stdout=slave, stderr=slave, pass_fds=[status_write],
+            start_new_session=True)
+        os.close(slave)  # the program's side is the program's: its end shows as EIO here
+        os.close(status_write)
+        self.status = status_read
+        self.status_text = b""
+        self.status_open = True
+        self.screen = b""
+        self.screen_open = True
+        self.pid = int(self.next_status().split()[1])
+
+    def close(self):
+        for group in (self.pid, self.leader.pid):
+            try:
+                os.killpg(group, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+        self.leader.wait(timeout=TIMEOUT)
+        for fd in (self.master, self.status):
+            os.close(fd)
+
+    # ---- The screen -----------------------------------------------------------------------
+
+    def _pump(self, deadline, status=True):
+        """Waits until the screen (or the status pipe) has more, or the deadline passes;
+        false when nothing came."""
+        watched = ([self.master] if self.screen_open else []) + \
+            ([self.status] if status and self.status_open else [])
+        if not watched:
+            return False
+        ready, _, _ = select.select(watched, [], [], max(deadline - time.monotonic(), 0))
+        if self.master in ready:
+            try:
+                more = os.read(self.master, 65536)
+            except OSError:  # EIO: every copy of the program's side is closed
+                more = b""
+            self.screen += more
+            self.screen_open = bool(more)
+        if self.status in ready:
+            more = os.read(self.status, 4096)
+            self.status_text += more
+            self.status_open = bool(more)
+        return bool(ready)
+
+    def shown(self):
+        """The screen so far, with line ends as "\\n"."""
+        return self.screen.replace(b"\r\n", b"\n")
+
+    def expect(self, text, timeout=TIMEOUT):
+        """Waits until the screen shows text, and consumes the screen up to and including it;
+        returns what came before it."""
+        deadline = time.monotonic() + timeout
+        while text not in self.shown():
+            if not self._pump(deadline) and (time.monotonic() >= deadline or
+                                             not self.screen_open):
+                raise AssertionError(f"timed out waiting for {text!r}; screen: {self.shown()!r}")
+        before, self.screen = self.shown().split(text, 1)
+        return before
+
+    def rest(self):
+        """Everything the screen still shows, once the program and its session have ended."""
+        deadline = time.monotonic() + TIMEOUT
+        while self.screen_open:
+            if not self._pump(deadline, status=False) and time.monotonic() >= deadline:
+                raise AssertionError(f"the terminal is still open; screen: {self.shown()!r}")
+        return self.shown()
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    # ---- The program ------------------------------------------------------------------------
+
+    def next_status(self, timeout=TIMEOUT):
+        """The next report of the session leader: "pid N", "stopped", "exit N", "signal N"."""
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self.status_text:
+            if not self.status_open or (not self._pump(deadline)
+                                        and time.monotonic() >= deadline):
+                raise AssertionError(f"the program did not stop or end; screen: {self.shown()!r}")
+        line, self.status_text = self.status_text.split(b"\n", 1)
+        return line.decode()
+
+    def end(self, timeout=TIMEOUT):
+        """Waits for the program's end and for all it wrote; its exit code, or minus the signal
+        that ended it."""
+        how, number = self.next_status(timeout).split()
+        self.rest()
+        return int(number) if how == "exit" else -int(number)
+
+    def mode(self):
+        return termios.tcgetattr(self.master)  # a pseudo-terminal's controlling side shows it
+
+    def wait_for_mode(self, edit_mode):
+        self._wait(lambda: in_edit_mode(self.mode()) == edit_mode,
+                   "the terminal's mode did not change")
+
+    def reader(self):
+        """The process that reads the terminal: the job, or its one descendant (a job run under
+        strace, say)."""
+        pid = self.pid
+        while True:
+            try:
+                with open(f"/proc/{pid}/task/{pid}/children") as children:
+                    below = children.read().split()
+            except OSError:
+                return pid
+            if len(below) != 1:
+                return pid
+            pid = int(below[0])
+
+    def reading(self):
+        """True while the program waits in a read of its standard input."""
+        return waits_in_read(self.reader())
+
+    def wait_reading(self):
+        """Waits until the program waits for keys in its read, in the line editor's mode."""
+        self._wait(lambda: self.reading() and in_edit_mode(self.mode()),
+                   "the program did not come to read its keys")
+
+    def _wait(self, condition, what):
+        deadline = time.monotonic() + TIMEOUT
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{what}; screen: {self.shown()!r}")
+            self._pump(time.monotonic() + 0.01, status=False)  # the screen meanwhile
+
+
+if __name__ == "__main__" and len(sys.argv) > 1 and sys.argv[1] == "--session":
+    _session_leader(int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5:])
+    sys.exit(0)
