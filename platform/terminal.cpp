@@ -99,7 +99,9 @@ void Catch(int signal, void (*handler)(int)) {
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGTSTP);
   sigaddset(&action.sa_mask, SIGCONT);
-  action.sa_flags = 0;  // no SA_RESTART: a read cut short by a stop redraws the line
+  // A write blocked at the stop goes on once continued; the wait for keys is a poll, which a stop
+  // still cuts short, so that the line is redrawn.
+  action.sa_flags = SA_RESTART;
   sigaction(signal, &action, nullptr);
 }
 

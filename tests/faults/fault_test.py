@@ -14,6 +14,7 @@ Scenarios:
   closed_pipe  output to a pipe whose reader has gone (`fibonacci | head -1`)
   full         output to /dev/full, and to a closed stdout
   terminal     on a pseudo-terminal, the terminal's mode is the same after every way out
+  stopped      Ctrl-Z and continue while the output waits on a full pipe: the output goes on
 
 Every run must end by itself within its time limit, never by a signal (but for the signals the
 terminal scenario sends), with exit code 0, 1 or 2. Code 2 (input error) and the platform's code 1
@@ -466,6 +467,74 @@ def scenario_terminal(program):
     terminal_case(program, "Ctrl-C at the prompt", b"\x03", -signal.SIGINT)
 
 
+def writing_to_full_pipe(pid):
+    """True while process pid waits in a write of its standard output."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            state = stat.read().rsplit(")", 1)[1].split()[0]
+        with open(f"/proc/{pid}/syscall") as call:
+            fields = call.read().split()
+    except OSError:
+        return False
+    write_call = {"x86_64": 1, "aarch64": 64, "i686": 4, "i386": 4}.get(os.uname().machine, 1)
+    return state == "S" and len(fields) > 1 and fields[0] == str(write_call) and \
+        int(fields[1], 16) == 1
+
+
+def scenario_stopped(program):
+    """Keys on a terminal, output to a pipe nobody reads for a while: Ctrl-Z while a write waits
+    on the full pipe, then continue. The write goes on, the dialogue ends normally, and the
+    output is the piped dialogue's, byte for byte."""
+    name = name_of(program)
+    question = {"fibonacci": b"233\r", "factorial": b"127\r", "root": b"2\r2405\r"}[name]
+    with tempfile.TemporaryDirectory() as folder:
+        fifo = os.path.join(folder, "stdout")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)  # so that the program's open goes on
+        stderr = os.path.join(folder, "stderr")
+        terminal = Session([program], stdout_path=fifo, stderr_path=stderr)
+        asked = 0
+        try:
+            # One question at a time (a key typed during a listing would stop it) until the
+            # pipe is full and a write waits.
+            while not writing_to_full_pipe(terminal.pid):
+                if asked == 100:
+                    raise AssertionError("the output never filled the pipe")
+                terminal.wait_reading()
+                terminal.type(question)
+                terminal.expect(question.replace(b"\r", b"\n"))  # its echo: the keys are read
+                asked += 1
+                deadline = time.monotonic() + TIME_LIMIT
+                while not (terminal.reading() or writing_to_full_pipe(terminal.pid)):
+                    if time.monotonic() > deadline:
+                        raise AssertionError("the program neither read nor wrote")
+                    time.sleep(0.01)
+            terminal.type(b"\x1a")
+            if terminal.next_status() != "stopped":
+                raise AssertionError("Ctrl-Z did not stop the program")
+            os.kill(terminal.pid, signal.SIGCONT)
+            os.set_blocking(reader, True)
+            drained = []
+            drain = threading.Thread(target=lambda: drained.extend(iter(
+                lambda: os.read(reader, 65536), b"")))
+            drain.start()
+            terminal.wait_reading()
+            terminal.type(b"0\r")
+            code = terminal.end()
+            drain.join(TIME_LIMIT)
+            err = pathlib.Path(stderr).read_bytes()
+            if code != 0 or err:
+                fail(f"stopped while writing: ended with {code}, stderr {err!r}")
+            wanted = stdout_of(program, question.replace(b"\r", b"\n") * asked + b"0\n")
+            if b"".join(drained) != wanted:
+                fail(f"stopped while writing: the output differs from the piped dialogue's")
+        except AssertionError as error:
+            fail(f"stopped while writing: {error}")
+        finally:
+            terminal.close()
+            os.close(reader)
+
+
 SCENARIOS = {
     "random": scenario_random,
     "nul": scenario_nul,
@@ -475,6 +544,7 @@ SCENARIOS = {
     "closed_pipe": scenario_closed_pipe,
     "full": scenario_full,
     "terminal": scenario_terminal,
+    "stopped": scenario_stopped,
 }
 
 

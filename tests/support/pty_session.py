@@ -22,8 +22,10 @@ TIMEOUT = 60  # seconds for any one thing to happen; it takes well under one wit
 # Indexes into a termios.tcgetattr() list.
 LFLAG, CC = 3, 6
 
-# The number of the read system call, as /proc/PID/syscall shows it.
-READ_CALL = {"x86_64": 0, "aarch64": 63, "i686": 3, "i386": 3}.get(platform.machine(), 0)
+# The numbers of the system calls a program waits for its input in, read and poll (a terminal's
+# keys are waited for in poll), as /proc/PID/syscall shows them.
+READ_CALL, POLL_CALL = {"x86_64": (0, 7), "aarch64": (63, 73), "i686": (3, 168),
+                        "i386": (3, 168)}.get(platform.machine(), (0, 7))
 
 
 def in_edit_mode(mode):
@@ -32,7 +34,7 @@ def in_edit_mode(mode):
 
 
 def waits_in_read(pid):
-    """True while process pid waits in a read of its standard input."""
+    """True while process pid waits in a read of its standard input, or in the poll before it."""
     try:
         with open(f"/proc/{pid}/stat") as stat:
             state = stat.read().rsplit(")", 1)[1].split()[0]
@@ -40,8 +42,10 @@ def waits_in_read(pid):
             fields = call.read().split()
     except OSError:
         return False
-    return state == "S" and len(fields) > 1 and fields[0] == str(READ_CALL) and \
-        int(fields[1], 16) == 0
+    if state != "S" or len(fields) < 2:
+        return False
+    call = int(fields[0])
+    return (call == READ_CALL and int(fields[1], 16) == 0) or call == POLL_CALL
 
 
 def _session_leader(status_fd, stdout_path, stderr_path, argv):
