@@ -7,6 +7,7 @@
 
 #include "vln/internal.hpp"
 #include "vln/nat.hpp"
+#include "vln/nat_short.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
@@ -16,8 +17,6 @@ namespace {
 // MulSmall, without the arena and the limb layer's dispatch.
 constexpr int kSmallLimbs = 4;
 
-void PackShort(nat::Limb* a, const std::uint16_t* words, int n);
-void UnpackShort(std::uint16_t* words, const nat::Limb* a, int n);
 void MulSmall(nat::Limb* r, const nat::Limb* a, int an, const nat::Limb* b, int bn);
 void ZeroWords(std::uint16_t* words, int from, int to);
 void StoreProduct(const nat::Nat& product, int m, std::int16_t sign, Vln& x);
@@ -47,13 +46,13 @@ void Multiply(const Vln& y, Vln& x) {
   const int bn = nat::LimbsFor(yn);
   if (an <= kSmallLimbs && bn <= kSmallLimbs) {
     nat::Limb a[kSmallLimbs], b[kSmallLimbs], p[2 * kSmallLimbs];
-    PackShort(a, x.Words, xn);
-    PackShort(b, y.Words, yn);
+    nat::PackShort(a, x.Words, xn);
+    nat::PackShort(b, y.Words, yn);
     MulSmall(p, a, an, b, bn);
     nat::Nat product(p, an + bn);
     product.len = nat::Normalized(p, an + bn);
-    UnpackShort(ProdAcc().Words, p, m);
-    UnpackShort(x.Words, p, m);
+    nat::UnpackShort(ProdAcc().Words, p, m);
+    nat::UnpackShort(x.Words, p, m);
     x.Len = static_cast<std::int16_t>(m > 0 ? nat::WordLength(product) : m);
     x.Sign = sign;
   } else {
@@ -79,43 +78,6 @@ void MulInt(std::int16_t n, Vln& x) {
 }
 
 namespace {
-
-// The four words of a limb, in one load or store where the limb's bytes are in word order.
-nat::Limb LoadLimb(const std::uint16_t* words) {
-  nat::Limb limb = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&limb, words, sizeof limb);
-  } else {
-    for (int k = 3; k >= 0; --k) limb = limb << 16 | words[k];
-  }
-  return limb;
-}
-void StoreLimb(std::uint16_t* words, nat::Limb limb) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(words, &limb, sizeof limb);
-  } else {
-    for (int k = 0; k < 4; ++k) words[k] = static_cast<std::uint16_t>(limb >> (16 * k));
-  }
-}
-
-// a[0..LimbsFor(n)) := the n words, the top limb padded with zero words; for a few words, where
-// a call of memcpy would cost more than the copy.
-void PackShort(nat::Limb* a, const std::uint16_t* words, int n) {
-  const int whole = n / 4;
-  for (int i = 0; i < whole; ++i) a[i] = LoadLimb(words + 4 * i);
-  if (n % 4 == 0) return;
-  nat::Limb top = 0;
-  for (int k = n - 1; k >= 4 * whole; --k) top = top << 16 | words[k];
-  a[whole] = top;
-}
-
-// words[0..n) := the low n words of a; the counterpart of PackShort.
-void UnpackShort(std::uint16_t* words, const nat::Limb* a, int n) {
-  const int whole = n / 4;
-  for (int i = 0; i < whole; ++i) StoreLimb(words + 4 * i, a[i]);
-  for (int k = 4 * whole; k < n; ++k)
-    words[k] = static_cast<std::uint16_t>(a[whole] >> (16 * (k % 4)));
-}
 
 // r[0..n+bn) := a · b for an a of n limbs, row by row with the row unrolled.
 template <int n>
