@@ -2,13 +2,28 @@
 //
 // The magnitudes are divided in limbs of four words: by short division when the divisor has one
 // limb, by the limb layer's long division otherwise, which goes by schoolbook for short quotients
-// and by recursive halves for long ones. The quotient is built in Work(5) and the divisor's
-// magnitude is kept in DivWork, as the unit's other operations expect.
+// and by recursive halves for long ones. Short numbers go on limbs on the stack. The quotient is
+// built in Work(5) and the divisor's magnitude is kept in DivWork, as the unit's other operations
+// expect.
+#include <algorithm>
+
 #include "vln/internal.hpp"
 #include "vln/nat.hpp"
+#include "vln/nat_short.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
+namespace {
+
+// Dividends of at most this many limbs are divided on limbs on the stack, without the arena.
+constexpr int kShortLimbs = 8;
+
+void DivideLimbs(nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem, std::int16_t sign,
+                 int length, Vln& r, Vln& x);
+void LoadWords(nat::Nat& r, const std::uint16_t* words, int n);
+void StoreWords(std::uint16_t* words, int n, const nat::Nat& a);
+
+}  // namespace
 
 std::int16_t AlignShift(const Vln& a, const Vln& b) {
   if (a.Len <= 0 || b.Len <= 0) return 0;  // no top words: outside the contract
@@ -34,25 +49,46 @@ void Divide(const Vln& d, Vln& r, Vln& x) {
   const std::int16_t sign = static_cast<std::int16_t>(x.Sign * d.Sign);
   x.Sign = 1;
   divisor.Sign = 1;
+  // Work(5) and r are cleared over the dividend's length: at once for a zero quotient, and
+  // otherwise as the results are stored.
   const std::int16_t length = x.Len;
-  Clear(length, quotient);
-  Clear(length, r);
+  if (length > quotient.MaxLen || length > r.MaxLen) Fatal("Clear too big error");
 
   // |x| < |d|, a zero dividend included: the quotient is 0 and the remainder |x|, both +1.
   if (!AbsGE(x, divisor)) {
+    Clear(length, quotient);
+    Clear(length, r);
     Copy(x, r);
     x.Len = 0;
     return;
   }
   if (divisor.Len == 0) Fatal("divide by zero error");
 
-  nat::Scratch scratch;
-  nat::Nat u = scratch.Make(nat::LimbsFor(x.Len));
-  nat::Nat v = scratch.Make(nat::LimbsFor(divisor.Len));
-  nat::Nat q = scratch.Make(u.cap);
-  nat::Nat rem = scratch.Make(v.cap);
-  nat::Load(u, x.Words, x.Len);
-  nat::Load(v, divisor.Words, divisor.Len);  // both normalized by AbsGE: no limb is dropped
+  const int un = nat::LimbsFor(x.Len);
+  const int vn = nat::LimbsFor(divisor.Len);
+  if (un <= kShortLimbs) {
+    nat::Limb u[kShortLimbs], v[kShortLimbs], q[kShortLimbs], rem[kShortLimbs];
+    DivideLimbs(nat::Nat(u, un), nat::Nat(v, vn), nat::Nat(q, un), nat::Nat(rem, vn), sign, length,
+                r, x);
+  } else {
+    nat::Scratch scratch;
+    DivideLimbs(scratch.Make(un), scratch.Make(vn), scratch.Make(un), scratch.Make(vn), sign,
+                length, r, x);
+  }
+}
+
+namespace {
+
+// Divides the normalized magnitudes, |x| >= |d| > 0, on limbs of room enough: u and v for the
+// dividend and divisor, q and rem for the results. Work(5) and then x receive the quotient, r the
+// remainder, both with the given sign and stored over length words.
+void DivideLimbs(nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem, std::int16_t sign,
+                 int length, Vln& r, Vln& x) {
+  Vln& divisor = DivWork();
+  Vln& quotient = Work(5);
+  // Both are normalized by AbsGE: no limb is dropped.
+  LoadWords(u, x.Words, x.Len);
+  LoadWords(v, divisor.Words, divisor.Len);
   if (v.len == 1) {
     rem.limb[0] = nat::DivRem1(q.limb, u.limb, u.len, v.limb[0]);
     rem.len = 1;
@@ -64,17 +100,33 @@ void Divide(const Vln& d, Vln& r, Vln& x) {
   nat::Trim(q);
   nat::Trim(rem);
 
-  // The quotient has at most x.Len - d.Len + 1 words, the remainder at most d.Len.
-  const int quotient_words = x.Len - divisor.Len + 1;
-  nat::Store(quotient.Words, quotient_words, q);
+  // Both results are stored over the dividend's length, zero words above them.
+  const int quotient_words = nat::WordLength(q);
+  StoreWords(quotient.Words, length, q);
   quotient.Len = static_cast<std::int16_t>(quotient_words);
   quotient.Sign = sign;
-  Normalize(quotient);
-  nat::Store(r.Words, divisor.Len, rem);
-  r.Len = divisor.Len;
+  StoreWords(r.Words, length, rem);
+  r.Len = static_cast<std::int16_t>(nat::WordLength(rem));
   r.Sign = sign;
-  Normalize(r);
-  Copy(quotient, x);
+  StoreWords(x.Words, quotient_words, q);  // x := Work(5)
+  x.Len = quotient.Len;
+  x.Sign = sign;
 }
 
+// r := the n words of a normalized number, a few limbs word by word.
+void LoadWords(nat::Nat& r, const std::uint16_t* words, int n) {
+  if (r.cap > kShortLimbs) return nat::Load(r, words, n);
+  nat::PackShort(r.limb, words, n);
+  r.len = nat::LimbsFor(n);
+}
+
+// words[0..n) := the low n words of a, zero words above a.
+void StoreWords(std::uint16_t* words, int n, const nat::Nat& a) {
+  if (a.cap > kShortLimbs) return nat::Store(words, n, a);
+  const int stored = std::min(n, a.len * nat::kWordsPerLimb);
+  nat::UnpackShort(words, a.limb, stored);
+  std::fill(words + stored, words + n, 0);
+}
+
+}  // namespace
 }  // namespace vln

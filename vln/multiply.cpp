@@ -1,43 +1,75 @@
 // Multiplication and powers.
 #include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <cstring>
 
 #include "vln/internal.hpp"
 #include "vln/nat.hpp"
+#include "vln/nat_short.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
+namespace {
 
-// The product is formed in limbs and lands in ProdAcc's words before it is copied into x, so y
-// may be x. Both accumulators are cleared over MaxWords words at every call, refused or not.
+// Operands of at most this many limbs each are multiplied on the stack by the schoolbook loop of
+// MulSmall, without the arena and the limb layer's dispatch.
+constexpr int kSmallLimbs = 4;
+
+void MulSmall(nat::Limb* r, const nat::Limb* a, int an, const nat::Limb* b, int bn);
+void ZeroWords(std::uint16_t* words, int from, int to);
+void StoreProduct(const nat::Nat& product, int m, std::int16_t sign, Vln& x);
+
+}  // namespace
+
+// The product is formed in limbs and written into ProdAcc's words and x's, so y may be x. What
+// the accumulators show afterwards: ProdAcc holds the product's m words and zeros up to MaxWords;
+// a refused product leaves both accumulators zero over MaxWords. The carry counts of a product
+// that fits are no result of the call, and CarryAcc is then left as it was.
 void Multiply(const Vln& y, Vln& x) {
   const std::int16_t sign = static_cast<std::int16_t>(x.Sign * y.Sign);
   const int max_words = GetMaxWords();
-  std::fill_n(ProdAcc().Words, max_words, 0);
-  std::fill_n(CarryAcc().Words, max_words, 0);
   // The product must fit x by the lengths; it must also fit the accumulators and the limb
   // arrays below, which matters only for a target larger than the working size.
   const int m = x.Len + y.Len;
   if (m > x.MaxLen || m > max_words || m > kMaxCapacity) {
+    std::fill_n(ProdAcc().Words, max_words, 0);
+    std::fill_n(CarryAcc().Words, max_words, 0);
     Warn("multiply result - too big error");
     return;
   }
 
   const int xn = std::max<int>(x.Len, 0);  // a length below 0 holds no words
   const int yn = std::max<int>(y.Len, 0);
-  nat::Scratch scratch;
-  nat::Nat a = scratch.Make(nat::LimbsFor(xn));
-  nat::Nat product = scratch.Make(nat::LimbsFor(xn) + nat::LimbsFor(yn));
-  nat::Load(a, x.Words, xn);
-  if (&x == &y) {
-    nat::Sqr(product, a);
+  const int an = nat::LimbsFor(xn);
+  const int bn = nat::LimbsFor(yn);
+  if (an <= kSmallLimbs && bn <= kSmallLimbs) {
+    nat::Limb a[kSmallLimbs], b[kSmallLimbs], p[2 * kSmallLimbs];
+    nat::PackShort(a, x.Words, xn);
+    nat::PackShort(b, y.Words, yn);
+    MulSmall(p, a, an, b, bn);
+    nat::Nat product(p, an + bn);
+    product.len = nat::Normalized(p, an + bn);
+    nat::UnpackShort(ProdAcc().Words, p, m);
+    nat::UnpackShort(x.Words, p, m);
+    x.Len = static_cast<std::int16_t>(m > 0 ? nat::WordLength(product) : m);
+    x.Sign = sign;
   } else {
-    nat::Nat b = scratch.Make(nat::LimbsFor(yn));
-    nat::Load(b, y.Words, yn);
-    nat::Mul(product, a, b);
+    nat::Scratch scratch;
+    nat::Nat a = scratch.Make(an);
+    nat::Nat product = scratch.Make(an + bn);
+    nat::Load(a, x.Words, xn);
+    if (&x == &y) {
+      nat::Sqr(product, a);
+    } else {
+      nat::Nat b = scratch.Make(bn);
+      nat::Load(b, y.Words, yn);
+      nat::Mul(product, a, b);
+    }
+    StoreProduct(product, m, sign, x);
   }
-  nat::Store(ProdAcc().Words, m, product);
-  SetWords(static_cast<std::int16_t>(m), sign, ProdAcc().Words, x);
-  Normalize(x);
+  ZeroWords(ProdAcc().Words, std::max(m, 0), max_words);
 }
 
 void MulInt(std::int16_t n, Vln& x) {
@@ -46,6 +78,78 @@ void MulInt(std::int16_t n, Vln& x) {
 }
 
 namespace {
+
+// r[0..n+bn) := a · b for an a of n limbs, row by row with the row unrolled.
+template <int n>
+void MulRows(nat::Limb* r, const nat::Limb* a, const nat::Limb* b, int bn) {
+  std::fill_n(r, n, 0);
+  for (int i = 0; i < bn; ++i) {
+    nat::Limb carry = 0;
+    for (int j = 0; j < n; ++j) {
+      const nat::Wide t = static_cast<nat::Wide>(a[j]) * b[i] + r[i + j] + carry;
+      r[i + j] = nat::Low(t);
+      carry = nat::High(t);
+    }
+    r[i + n] = carry;
+  }
+}
+
+// r[0..an+bn) := a · b for an, bn <= kSmallLimbs.
+void MulSmall(nat::Limb* r, const nat::Limb* a, int an, const nat::Limb* b, int bn) {
+  static_assert(kSmallLimbs == 4);
+  switch (an) {
+    case 0:
+      std::fill_n(r, bn, 0);
+      return;
+    case 1:
+      return MulRows<1>(r, a, b, bn);
+    case 2:
+      return MulRows<2>(r, a, b, bn);
+    case 3:
+      return MulRows<3>(r, a, b, bn);
+    default:
+      return MulRows<4>(r, a, b, bn);
+  }
+}
+
+// Whether words[0..n) are all zero, by 64-byte blocks.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+bool AllZero(const std::uint16_t* words, int n) {
+  using Chunk = std::uint64_t __attribute__((vector_size(32)));
+  constexpr int kChunkWords = sizeof(Chunk) / sizeof(std::uint16_t);
+  Chunk low{}, high{};
+  int i = 0;
+  for (; i + 2 * kChunkWords <= n; i += 2 * kChunkWords) {
+    Chunk a, b;
+    std::memcpy(&a, words + i, sizeof a);
+    std::memcpy(&b, words + i + kChunkWords, sizeof b);
+    low |= a;
+    high |= b;
+  }
+  low |= high;
+  std::uint64_t any = low[0] | low[1] | low[2] | low[3];
+  for (; i < n; ++i) any |= words[i];
+  return any == 0;
+}
+
+// words[from..to) := 0. An accumulator is mostly zero there already: reading the words is
+// cheaper than storing to all of them, so they are stored only when one is not zero.
+void ZeroWords(std::uint16_t* words, int from, int to) {
+  if (from >= to || AllZero(words + from, to - from)) return;
+  std::fill(words + from, words + to, 0);
+}
+
+// ProdAcc and x := the product's m words (none when m <= 0), x normalized with the sign.
+void StoreProduct(const nat::Nat& product, int m, std::int16_t sign, Vln& x) {
+  if (m > 0) {
+    nat::Store(ProdAcc().Words, m, product);
+    std::copy_n(ProdAcc().Words, m, x.Words);
+  }
+  x.Len = static_cast<std::int16_t>(m > 0 ? nat::WordLength(product) : m);
+  x.Sign = sign;
+}
 
 // s^e in 16-bit arithmetic, the sign that e - 1 products of a number of sign s with one of the
 // same sign leave, each taking the product of the signs.
@@ -59,47 +163,61 @@ std::int16_t SignPower(std::int16_t s, int e) {
   return static_cast<std::int16_t>(result);
 }
 
-// The search for the largest x^made that Power's calls reach: a call is made while the power so
-// far has at most room words, and there are calls in all.
-struct PowerSearch {
-  int room;
-  int calls;
-  nat::Nat& power;  // x^made
-  int made;
-};
-
-// 2^kLevels is above every count of calls, 32766 at most.
-constexpr int kLevels = 15;
-
-// With square = x^(2^i): the squares x^(2^(i+1)), x^(2^(i+2)), ... that fit the room are made on
-// the way down, and on the way back each one, the highest first, multiplies the power if the
-// product fits and calls remain: the bits of made from the top down.
-void Extend(PowerSearch& search, const nat::Nat& square, int i) {
-  const int square_words = nat::WordLength(square);
-  // A square has at least 2·words - 1 words.
-  if (i + 1 < kLevels && (2 << i) <= search.calls && 2 * square_words - 1 <= search.room) {
-    nat::Scratch scratch;
-    nat::Nat next = scratch.Make(2 * square.len);
-    nat::Sqr(next, square);
-    if (nat::WordLength(next) <= search.room) Extend(search, next, i + 1);
-  }
-  if (search.made + (1 << i) > search.calls) return;
-  if (nat::WordLength(search.power) + square_words - 1 > search.room) return;
-  nat::Scratch scratch;
-  nat::Nat product = scratch.Make(search.power.len + square.len);
-  nat::Mul(product, search.power, square);
-  if (nat::WordLength(product) > search.room) return;
-  nat::Set(search.power, product);
-  search.made += 1 << i;
+int BitLength(const nat::Nat& a) {
+  return a.len == 0 ? 0 : nat::kLimbBits * a.len - std::countl_zero(a.limb[a.len - 1]);
 }
+
+// A bound a little above log2(a) for a nonzero a, from its top 53 bits.
+double Log2Above(const nat::Nat& a) {
+  const nat::Limb top = a.limb[a.len - 1];
+  const int zeros = std::countl_zero(top);
+  nat::Limb lead = top << zeros;
+  if (zeros > 0 && a.len > 1) lead |= a.limb[a.len - 2] >> (nat::kLimbBits - zeros);
+  const double above = std::log2(static_cast<double>((lead >> 11) + 1)) + (BitLength(a) - 53);
+  return std::max(above, 0.0) * (1 + 1e-12) + 1e-12;
+}
+
+// An odd number raised to powers, each power j standing for base^j = odd^j · 2^(shift·j).
+struct OddPower {
+  const nat::Nat& odd;
+  int shift;
+
+  // The words that base^j takes when odd^j is power.
+  int Words(const nat::Nat& power, int j) const { return (BitLength(power) + shift * j + 15) / 16; }
+
+  // r := odd^j for j >= 1, left to right by squares; t is scratch of r's room.
+  void Raise(nat::Nat& r, nat::Nat& t, int j) const {
+    nat::Set(r, odd);
+    for (int bit = std::bit_width(static_cast<unsigned>(j)) - 2; bit >= 0; --bit) {
+      nat::Sqr(t, r);
+      if ((j >> bit) & 1) {
+        Times(r, t);
+      } else {
+        nat::Set(r, t);
+      }
+    }
+  }
+
+  // r := a · odd; r apart from a.
+  void Times(nat::Nat& r, const nat::Nat& a) const {
+    if (odd.len == 1) {
+      const nat::Limb top = nat::Mul1(r.limb, a.limb, a.len, odd.limb[0]);
+      r.limb[a.len] = top;
+      r.len = a.len + (top != 0);
+    } else {
+      nat::Mul(r, a, odd);
+    }
+  }
+};
 
 }  // namespace
 
-// The result of n - 1 calls of Multiply(Work(1), x), found by squaring. The j-th call is made
-// when the length of x^j (x's own length for j = 1) plus the base's length fits; as that length
-// never shrinks and a refused call changes nothing, the calls made are the first k, for the
-// largest x^k that fits, and every later one warns. x becomes x^k · x, with the effects of those
-// calls on x, ProdAcc and CarryAcc.
+// The result of n - 1 calls of Multiply(Work(1), x). The j-th call is made when the length of
+// x^j (x's own length for j = 1) plus the base's length fits; as that length never shrinks and a
+// refused call changes nothing, the calls made are the first k, for the largest x^k that fits,
+// and every later one warns. x becomes x^k · x, with the effects of those calls on x, ProdAcc
+// and CarryAcc. The power is raised on the base's odd part, and its factor of two is put in by
+// one shift at the end.
 void Power(std::int16_t n, Vln& x) {
   Vln& base = Work(1);
   Copy(x, base);
@@ -111,8 +229,6 @@ void Power(std::int16_t n, Vln& x) {
   }
 
   const int max_words = GetMaxWords();
-  std::fill_n(ProdAcc().Words, max_words, 0);
-  std::fill_n(CarryAcc().Words, max_words, 0);
   const int capacity = std::min({static_cast<int>(x.MaxLen), max_words, kMaxCapacity});
   const int base_words = base.Len;  // leading zero words count in every length test
   int made = 0;
@@ -121,26 +237,76 @@ void Power(std::int16_t n, Vln& x) {
     nat::Scratch scratch;
     nat::Nat b = scratch.Make(nat::LimbsFor(base_words));
     nat::Load(b, base.Words, base_words);
-    nat::Nat power = scratch.Make(nat::LimbsFor(room));
+    // Room for odd^made, which has at most room words, times odd, and for a square below it.
+    const int power_limbs = nat::LimbsFor(capacity) + 2;
+    nat::Nat power = scratch.Make(power_limbs);  // odd^made
+    nat::Nat next = scratch.Make(power_limbs);   // odd^(made+1)
+    int shift = 0;
+    int last_words = 0;  // the words of x^made
     if (b.len == 0) {
       made = calls;  // a zero stays a zero of no words, and every later call fits
     } else {
-      nat::SetLimb(power, 1);
-      PowerSearch search{room, calls, power, 0};
-      Extend(search, b, 0);
-      made = search.made;
+      // base = odd · 2^shift.
+      int low = 0;
+      while (b.limb[low] == 0) ++low;
+      shift = nat::kLimbBits * low + std::countr_zero(b.limb[low]);
+      nat::Nat odd = scratch.Make(b.len - low);
+      std::copy(b.limb + low, b.limb + b.len, odd.limb);
+      odd.len = b.len - low;
+      if (shift % nat::kLimbBits != 0) {
+        nat::ShiftRight(odd.limb, odd.limb, odd.len, shift % nat::kLimbBits);
+      }
+      nat::Trim(odd);
+      const OddPower raise{odd, shift};
+
+      // A first count of calls from the logarithm, which never counts one too many, and then
+      // one call more while the next power fits.
+      const double log2_base = Log2Above(b);
+      made = calls;
+      if (calls * log2_base + 1 > 16.0 * room) {
+        made = std::max(1, static_cast<int>((16.0 * room - 1) / log2_base));
+      }
+      raise.Raise(power, next, made);
+      assert(raise.Words(power, made) <= room);
+      for (;;) {
+        raise.Times(next, power);
+        if (made == calls || raise.Words(next, made + 1) > room) break;
+        nat::Set(power, next);
+        ++made;
+      }
+      last_words = made == 1 ? base_words : raise.Words(power, made);
     }
 
-    // x := x^made · x, over the words that the longest of the products wrote into x.
-    const int last_words = made == 1 ? base_words : nat::WordLength(power);
-    nat::Nat product = scratch.Make(power.len + b.len);
-    nat::Mul(product, power, b);
+    // x := x^made · x = odd^(made+1) · 2^(shift·(made+1)), over the words that the longest of
+    // the products wrote into x.
+    const int total_shift = shift * (made + 1);
+    const int skip = total_shift / nat::kLimbBits;
+    nat::Nat product = scratch.Make(skip + next.len + 1);
+    std::fill_n(product.limb, skip, 0);
+    product.len = 0;
+    if (b.len != 0) {
+      product.len = skip + next.len;
+      if (total_shift % nat::kLimbBits == 0) {
+        std::copy_n(next.limb, next.len, product.limb + skip);
+      } else {
+        product.limb[product.len] =
+            nat::ShiftLeft(product.limb + skip, next.limb, next.len, total_shift % nat::kLimbBits);
+        ++product.len;
+      }
+      nat::Trim(product);
+    }
     const int words = nat::WordLength(product);
-    nat::Store(x.Words, words, product);
-    std::fill(x.Words + words, x.Words + base_words + std::max(base_words, last_words), 0);
+    nat::Store(x.Words, base_words + std::max(base_words, last_words), product);
     x.Len = static_cast<std::int16_t>(words);
     x.Sign = SignPower(base.Sign, made + 1);
-    if (made == calls) nat::Store(ProdAcc().Words, words, product);
+    if (made == calls) {
+      std::copy_n(x.Words, words, ProdAcc().Words);
+      ZeroWords(ProdAcc().Words, words, max_words);
+    }
+  }
+  if (made < calls) {
+    std::fill_n(ProdAcc().Words, max_words, 0);
+    std::fill_n(CarryAcc().Words, max_words, 0);
   }
   for (int i = made; i < calls; ++i) Warn("multiply result - too big error");
 }

@@ -65,6 +65,41 @@ TEST_F(MulDivDifferential, MultiplyMatchesGmp) {
   }
 }
 
+// Every pair of lengths around the short products that are formed on the stack, with words that
+// carry, in targets of every working size from a word up.
+TEST_F(MulDivDifferential, ShortProductsMatchGmp) {
+  auto random = DifferentialRandom();
+  for (int working : {40, 1, 7, 33, kMaxCapacity}) {
+    StartUnit(static_cast<std::int16_t>(working));
+    for (int xn = 0; xn <= 20; ++xn) {
+      for (int yn = 0; yn <= 20; ++yn) {
+        std::vector<std::uint16_t> xw = RandomWords(random, xn), yw = RandomWords(random, yn);
+        if (random() % 4 == 0 && xn > 0) xw.back() = 0;  // a zero word on top
+        Number x = MakeNumber(xw, random() % 2 ? 1 : -1, static_cast<std::int16_t>(working));
+        Number y = MakeNumber(yw, random() % 2 ? 1 : -1);
+        const bool square = xn == yn && random() % 3 == 0;
+        const Vln& multiplier = square ? *x : *y;
+        const mpz_class expected = ToMpz(*x) * ToMpz(multiplier);
+        const auto sign = static_cast<std::int16_t>(x->Sign * multiplier.Sign);
+        const std::string what = std::to_string(xn) + " words times " + std::to_string(yn) +
+                                 (square ? " (square)" : "") + ", MaxWords " +
+                                 std::to_string(working);
+        std::fill_n(ProdAcc().Words, working, kPoison);
+        fake.output.clear();
+        Multiply(multiplier, *x);
+        if (xn + yn > working) {
+          EXPECT_EQ(fake.output, Warnings(1)) << what;
+          continue;
+        }
+        ExpectNumber(*x, expected, sign, what);
+        for (int i = 0; i < working; ++i) {
+          EXPECT_EQ(ProdAcc().Words[i], i < xn + yn ? x->Words[i] : 0) << what << ", word " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(MulDivDifferential, SquareMatchesGmp) {
   auto random = DifferentialRandom();
   const long cases = DifferentialCases() / 4;
@@ -185,8 +220,9 @@ PowerEffects RunPower(platform::FakeServices& fake, const Vln& x, std::int16_t n
 }
 
 // Power against the n - 1 multiplications it replaces, on bases of every kind (zeros of no word
-// and of zero words, ±1, powers of 65536, zero words on top), exponents up to 32767, targets
-// that refuse early, late or never, and working sizes below the target's capacity.
+// and of zero words, ±1, powers of 65536, small numbers with factors of two, zero words on top),
+// exponents up to 32767, targets that refuse early, late or never, and working sizes below the
+// target's capacity.
 TEST_F(MulDivDifferential, PowerHasTheEffectsOfRepeatedMultiply) {
   auto random = DifferentialRandom();
   const long cases = DifferentialCases() / 4;
@@ -208,6 +244,9 @@ TEST_F(MulDivDifferential, PowerHasTheEffectsOfRepeatedMultiply) {
     } else if (kind == 2) {
       words.assign(random() % 4, 0);
       words.push_back(1);
+    } else if (kind == 3) {  // a small odd number times a power of two, as 10 is
+      words.assign(random() % 3, 0);
+      words.push_back(static_cast<std::uint16_t>((1 + 2 * (random() % 300)) << (random() % 7)));
     } else {
       words = WordsOf(*RandomNumber(random, {.max_words = std::min(max_words, 60)}));
     }
@@ -216,7 +255,7 @@ TEST_F(MulDivDifferential, PowerHasTheEffectsOfRepeatedMultiply) {
     const int len = static_cast<int>(words.size());
     const int capacity = random() % 2 ? max_words : len + static_cast<int>(random() % (1001 - len));
     Number x = MakeNumber(words, sign, static_cast<std::int16_t>(capacity));
-    const bool small_base = kind <= 1 || (kind == 2 && random() % 2);
+    const bool small_base = kind <= 1 || ((kind == 2 || kind == 3) && random() % 2);
     const auto n = static_cast<std::int16_t>(random() % 4 != 0 ? static_cast<int>(random() % 45) - 4
                                              : small_base      ? static_cast<int>(random() % 32768)
                                                                : static_cast<int>(random() % 2000));

@@ -95,8 +95,9 @@ TEST_F(MultiplyTest, LengthTestRefusesByLengthsAndLeavesBothUnchanged) {
   EXPECT_EQ(WordsOf(*x), (Words{1, 0, 65534, 65535}));
 }
 
-// Both accumulators are cleared over the whole working size at every call, refused or not.
-TEST_F(MultiplyTest, ClearsBothAccumulatorsOverMaxWords) {
+// ProdAcc is the product and zeros over the whole working size; a refused product leaves both
+// accumulators zero, and one that fits leaves CarryAcc as it was.
+TEST_F(MultiplyTest, ClearsTheAccumulatorsOverMaxWords) {
   StartUnit(40);
   for (bool refused : {false, true}) {
     std::fill_n(ProdAcc().Words, 40, kPoison);
@@ -107,9 +108,24 @@ TEST_F(MultiplyTest, ClearsBothAccumulatorsOverMaxWords) {
     EXPECT_EQ(fake.output, refused ? kTooBig : "");
     fake.output.clear();
     const int product_words = refused ? 0 : 5;
-    for (int i = product_words; i < 40; ++i) {
-      EXPECT_EQ(ProdAcc().Words[i], 0) << i;
-      EXPECT_EQ(CarryAcc().Words[i], 0) << i;
+    for (int i = product_words; i < 40; ++i) EXPECT_EQ(ProdAcc().Words[i], 0) << i;
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(CarryAcc().Words[i], refused ? 0 : kPoison) << i;
+  }
+}
+
+// A stray word anywhere above the product, in a long working size, is cleared.
+TEST_F(MultiplyTest, ClearsStrayWordsAboveTheProduct) {
+  StartUnit(kMaxCapacity);
+  for (int stray : {2, 3, 63, 64, 65, 500, kMaxCapacity - 1}) {
+    for (bool small : {true, false}) {
+      ProdAcc().Words[stray] = 7;
+      Number x = MakeNumber(Words(small ? 1 : 40, 3));
+      Number y = MakeNumber({5});
+      Multiply(*y, *x);
+      const int product_words = small ? 2 : 41;
+      for (int i = std::min(stray, product_words); i < kMaxCapacity; ++i) {
+        EXPECT_EQ(ProdAcc().Words[i], i < product_words ? x->Words[i] : 0) << stray << " " << i;
+      }
     }
   }
 }
