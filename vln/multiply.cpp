@@ -25,8 +25,8 @@ void StoreProduct(const nat::Nat& product, int m, std::int16_t sign, Vln& x);
 
 // The product is formed in limbs and written into ProdAcc's words and x's, so y may be x. What
 // the accumulators show afterwards: ProdAcc holds the product's m words and zeros up to MaxWords;
-// a refused product leaves both accumulators zero over MaxWords. The carry counts of a product
-// that fits are no result of the call, and CarryAcc is then left as it was.
+// CarryAcc is zero over MaxWords, as after a refused product, which leaves both accumulators
+// zero.
 void Multiply(const Vln& y, Vln& x) {
   const std::int16_t sign = static_cast<std::int16_t>(x.Sign * y.Sign);
   const int max_words = GetMaxWords();
@@ -70,6 +70,7 @@ void Multiply(const Vln& y, Vln& x) {
     StoreProduct(product, m, sign, x);
   }
   ZeroWords(ProdAcc().Words, std::max(m, 0), max_words);
+  ZeroWords(CarryAcc().Words, 0, max_words);
 }
 
 void MulInt(std::int16_t n, Vln& x) {
@@ -302,6 +303,7 @@ void Power(std::int16_t n, Vln& x) {
     if (made == calls) {
       std::copy_n(x.Words, words, ProdAcc().Words);
       ZeroWords(ProdAcc().Words, words, max_words);
+      ZeroWords(CarryAcc().Words, 0, max_words);
     }
   }
   if (made < calls) {

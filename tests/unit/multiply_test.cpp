@@ -96,8 +96,8 @@ TEST_F(MultiplyTest, LengthTestRefusesByLengthsAndLeavesBothUnchanged) {
 }
 
 // ProdAcc is the product and zeros over the whole working size; a refused product leaves both
-// accumulators zero, and one that fits leaves CarryAcc as it was.
-TEST_F(MultiplyTest, ClearsTheAccumulatorsOverMaxWords) {
+// accumulators zero, and one that fits leaves CarryAcc zero too.
+TEST_F(MultiplyTest, ClearsBothAccumulatorsOverMaxWords) {
   StartUnit(40);
   for (bool refused : {false, true}) {
     std::fill_n(ProdAcc().Words, 40, kPoison);
@@ -109,7 +109,7 @@ TEST_F(MultiplyTest, ClearsTheAccumulatorsOverMaxWords) {
     fake.output.clear();
     const int product_words = refused ? 0 : 5;
     for (int i = product_words; i < 40; ++i) EXPECT_EQ(ProdAcc().Words[i], 0) << i;
-    for (int i = 0; i < 40; ++i) EXPECT_EQ(CarryAcc().Words[i], refused ? 0 : kPoison) << i;
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(CarryAcc().Words[i], 0) << i;
   }
 }
 
