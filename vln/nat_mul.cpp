@@ -8,10 +8,13 @@
 namespace vln::nat {
 namespace {
 
-// Below this many limbs schoolbook multiplication beats splitting the operands.
-constexpr int kKaratsubaThreshold = 24;
-// The same for squares, whose schoolbook loop does about half the work and so keeps up longer.
-constexpr int kKaratsubaSqrThreshold = 24;
+// Below this many limbs schoolbook multiplication beats splitting the operands: with the mulx
+// kernels, rows of 28 limbs take 10% less time than Karatsuba on halves of 14, rows of 32 and
+// 36 about as long, rows of 40 10% more.
+constexpr int kKaratsubaThreshold = 32;
+// The same for squares, whose schoolbook loop does about half the work and so keeps up longer:
+// even at 64 limbs, 1% faster than Karatsuba; 2 to 4% slower at 72 to 80, 6% at 96.
+constexpr int kKaratsubaSqrThreshold = 72;
 
 // Scratch limbs that MulBalanced (threshold kKaratsubaThreshold) and SqrBalanced
 // (kKaratsubaSqrThreshold) need for n limbs: one level's operand differences and their product,
@@ -44,10 +47,13 @@ void SqrBasecase(Limb* r, const Limb* a, int n) {
     r[2 * i + 1] = Low(lone);
     Limb* row = r + 2 * i + 2;
     const int len = n - i - 2;
-    const Limb carry = Add1(row, row, len, High(lone));  // worth limb n+i, which AddMul2 writes
-    Limb top = AddMul2(row, a + i + 2, len, a + i);
-    top += Add1(r + n + i, r + n + i, 1, carry);
-    r[n + i + 1] = top;
+    // The high half of the lone product goes in first; its carry, which seldom gets past
+    // row[0], is worth limb n+i, which AddMul2 writes.
+    row[0] += High(lone);
+    Limb carry = row[0] < High(lone) ? Add1(row + 1, row + 1, len - 1, 1) : 0;
+    const Limb top = AddMul2(row, a + i + 2, len, a + i);
+    r[n + i] += carry;
+    r[n + i + 1] = top + (r[n + i] < carry);
   }
   if (i + 1 < n) r[n + i] = AddMul1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
   r[2 * n - 1] = 0;
