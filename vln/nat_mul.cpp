@@ -1,9 +1,11 @@
 // Products of limb vectors: schoolbook rows for short operands, Karatsuba's three half-size
-// products for long ones, and squares in their own, shorter loops.
+// products for longer ones, Toom-3's five third-size products for the longest, and squares in
+// their own, shorter loops.
 #include <algorithm>
 #include <utility>
 
 #include "vln/nat.hpp"
+#include "vln/nat_toom.hpp"
 
 namespace vln::nat {
 namespace {
@@ -16,11 +18,16 @@ constexpr int kKaratsubaThreshold = 32;
 // even at 64 limbs, 1% faster than Karatsuba; 2 to 4% slower at 72 to 80, 6% at 96.
 constexpr int kKaratsubaSqrThreshold = 72;
 
-// Scratch limbs that MulBalanced (threshold kKaratsubaThreshold) and SqrBalanced
-// (kKaratsubaSqrThreshold) need for n limbs: one level's operand differences and their product,
-// then the same for the half size below it.
-constexpr int KaratsubaScratch(int n, int threshold) {
-  return n < threshold ? 0 : 4 * (n - n / 2) + KaratsubaScratch(n - n / 2, threshold);
+static_assert(kToom3MulThreshold >= kToom3MinLength && kToom3SqrThreshold >= kToom3MinLength);
+
+// Scratch limbs enough for MulBalanced or SqrBalanced on n limbs or fewer, and for either method
+// at each length: Karatsuba's operand differences and their product, or Toom-3's own, and then
+// what the products below them need. It grows with n, so it covers shorter products too.
+constexpr int BalancedScratch(int n) {
+  if (n < std::min(kKaratsubaThreshold, kKaratsubaSqrThreshold)) return 0;
+  const int karatsuba = 4 * (n - n / 2) + BalancedScratch(n - n / 2);
+  const int toom3 = Toom3Scratch(n) + BalancedScratch(Toom3Piece(n) + 1);
+  return std::max(karatsuba, toom3);
 }
 
 // Schoolbook, an >= bn >= 1: rows a · b[i] added in at limb i, two at a time.
@@ -100,10 +107,15 @@ void AddMiddle(Limb* r, int n, int h, const Limb* t, bool negative) {
   }
 }
 
-// r[0..2n) := a · b, both of n limbs, by Karatsuba's method above the threshold.
+// r[0..2n) := a · b, both of n limbs: schoolbook, Karatsuba or Toom-3 by length, and the same
+// for the products that these split into.
 void MulBalanced(Limb* r, const Limb* a, const Limb* b, int n, Limb* scratch) {
   if (n < kKaratsubaThreshold) {
     MulBasecase(r, a, n, b, n);
+    return;
+  }
+  if (n >= kToom3MulThreshold) {
+    Toom3Mul(r, a, b, n, scratch, MulBalanced);
     return;
   }
   const int h = n - n / 2;  // the low halves are the longer ones
@@ -118,11 +130,15 @@ void MulBalanced(Limb* r, const Limb* a, const Limb* b, int n, Limb* scratch) {
   AddMiddle(r, n, h, t, negative);
 }
 
-// r[0..2n) := a · a by Karatsuba's method above the threshold: the middle product is the square
+// r[0..2n) := a · a, as MulBalanced does products. Karatsuba's middle product is the square
 // (a0 - a1)^2, never negative.
 void SqrBalanced(Limb* r, const Limb* a, int n, Limb* scratch) {
   if (n < kKaratsubaSqrThreshold) {
     SqrBasecase(r, a, n);
+    return;
+  }
+  if (n >= kToom3SqrThreshold) {
+    Toom3Sqr(r, a, n, scratch, SqrBalanced);
     return;
   }
   const int h = n - n / 2;
@@ -138,8 +154,8 @@ void SqrBalanced(Limb* r, const Limb* a, int n, Limb* scratch) {
 
 }  // namespace
 
-// Karatsuba for operands above the threshold, with the longer operand cut into pieces as long as
-// the shorter one; schoolbook otherwise.
+// Karatsuba or Toom-3 for operands above the threshold, with the longer operand cut into pieces
+// as long as the shorter one; schoolbook otherwise.
 void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   assert(an >= 0 && bn >= 0);
   assert(Apart(r, an + bn, a, an) && Apart(r, an + bn, b, bn));
@@ -156,8 +172,8 @@ void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     return;
   }
   Scratch scratch;
-  Limb* karatsuba = scratch.Take(KaratsubaScratch(bn, kKaratsubaThreshold));
-  MulBalanced(r, a, b, bn, karatsuba);
+  Limb* balanced = scratch.Take(BalancedScratch(bn));
+  MulBalanced(r, a, b, bn, balanced);
   if (an == bn) return;
   // Each further piece's product overlaps the one below it in bn limbs and lies above it in the
   // rest.
@@ -165,7 +181,7 @@ void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   for (int i = bn; i < an; i += bn) {
     const int length = std::min(bn, an - i);
     if (length == bn) {
-      MulBalanced(piece, a + i, b, bn, karatsuba);
+      MulBalanced(piece, a + i, b, bn, balanced);
     } else {
       Mul(piece, b, bn, a + i, length);
     }
@@ -181,7 +197,7 @@ void Sqr(Limb* r, const Limb* a, int n) {
     return;
   }
   Scratch scratch;
-  SqrBalanced(r, a, n, scratch.Take(KaratsubaScratch(n, kKaratsubaSqrThreshold)));
+  SqrBalanced(r, a, n, scratch.Take(BalancedScratch(n)));
 }
 
 void Mul(Nat& r, const Nat& a, const Nat& b) {
