@@ -1,43 +1,70 @@
 // Products of limb vectors: schoolbook rows for short operands, Karatsuba's three half-size
-// products for long ones, and squares in their own, shorter loops.
+// products for longer ones, Toom-3's five third-size products for the longest, and squares in
+// their own, shorter loops.
 #include <algorithm>
 #include <utility>
 
 #include "vln/nat.hpp"
+#include "vln/nat_toom.hpp"
 
 namespace vln::nat {
 namespace {
 
-// Below this many limbs schoolbook multiplication beats splitting the operands.
-constexpr int kKaratsubaThreshold = 24;
+// Below this many limbs schoolbook multiplication beats splitting the operands: with the mulx
+// kernels, rows of 28 limbs take 10% less time than Karatsuba on halves of 14, rows of 32 and
+// 36 about as long, rows of 40 10% more.
+constexpr int kKaratsubaThreshold = 32;
+// The same for squares, whose schoolbook loop does about half the work and so keeps up longer:
+// even at 64 limbs, 1% faster than Karatsuba; 2 to 4% slower at 72 to 80, 6% at 96.
+constexpr int kKaratsubaSqrThreshold = 72;
 
-// Scratch limbs that MulBalanced and SqrBalanced need for n limbs: one level's operand
-// differences and middle product, then the same for the half size below it.
-constexpr int KaratsubaScratch(int n) {
-  return n < kKaratsubaThreshold ? 0 : 6 * (n - n / 2) + 1 + KaratsubaScratch(n - n / 2);
+static_assert(kToom3MulThreshold >= kToom3MinLength && kToom3SqrThreshold >= kToom3MinLength);
+
+// Scratch limbs enough for MulBalanced or SqrBalanced on n limbs or fewer, and for either method
+// at each length: Karatsuba's operand differences and their product, or Toom-3's own, and then
+// what the products below them need. It grows with n, so it covers shorter products too.
+constexpr int BalancedScratch(int n) {
+  if (n < std::min(kKaratsubaThreshold, kKaratsubaSqrThreshold)) return 0;
+  const int karatsuba = 4 * (n - n / 2) + BalancedScratch(n - n / 2);
+  const int toom3 = Toom3Scratch(n) + BalancedScratch(Toom3Piece(n) + 1);
+  return std::max(karatsuba, toom3);
 }
 
-// Schoolbook, an >= bn >= 1: one row a · b[i] per limb of b, added in at limb i.
+// Schoolbook, an >= bn >= 1: rows a · b[i] added in at limb i, two at a time.
 void MulBasecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+  assert(an >= bn && bn >= 1);
   r[an] = Mul1(r, a, an, b[0]);
-  for (int i = 1; i < bn; ++i) r[an + i] = AddMul1(r + i, a, an, b[i]);
+  int i = 1;
+  for (; i + 1 < bn; i += 2) r[an + i + 1] = AddMul2(r + i, a, an, b + i);
+  if (i < bn) r[an + i] = AddMul1(r + i, a, an, b[i]);
 }
 
-// Schoolbook square, n >= 1: the products a[i]·a[j] with i < j once, doubled, plus the squares
-// a[i]^2 on the diagonal; about half the multiplications of MulBasecase.
+// Schoolbook square, n >= 1: the products a[i]·a[j] with i < j once, then doubled and the
+// squares a[i]^2 added on the diagonal; about half the multiplications of MulBasecase.
+//
+// Row i is a[i]·a[i+1..n) at limb 2i+1. Rows go two at a time: rows i and i+1 share the
+// multiplicand a[i+2..n) at limb 2i+2, which leaves the lone product a[i]·a[i+1] at limb 2i+1.
 void SqrBasecase(Limb* r, const Limb* a, int n) {
-  std::fill_n(r, 2 * n, 0);
-  for (int i = 0; i + 1 < n; ++i) r[i + n] = AddMul1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
-  r[2 * n - 1] = ShiftLeft(r, r, 2 * n - 1, 1);
-  Limb carry = 0;
-  for (int i = 0; i < n; ++i) {
-    const Wide square = static_cast<Wide>(a[i]) * a[i];
-    const Wide low = static_cast<Wide>(r[2 * i]) + Low(square) + carry;
-    r[2 * i] = Low(low);
-    const Wide high = static_cast<Wide>(r[2 * i + 1]) + High(square) + High(low);
-    r[2 * i + 1] = Low(high);
-    carry = High(high);
+  assert(n >= 1);
+  r[0] = 0;
+  r[n] = Mul1(r + 1, a + 1, n - 1, a[0]);
+  int i = 1;
+  for (; i + 2 < n; i += 2) {  // r[0..n+i) holds rows 0 to i-1
+    const Wide lone = static_cast<Wide>(a[i]) * a[i + 1] + r[2 * i + 1];
+    r[2 * i + 1] = Low(lone);
+    Limb* row = r + 2 * i + 2;
+    const int len = n - i - 2;
+    // The high half of the lone product goes in first; its carry, which seldom gets past
+    // row[0], is worth limb n+i, which AddMul2 writes.
+    row[0] += High(lone);
+    Limb carry = row[0] < High(lone) ? Add1(row + 1, row + 1, len - 1, 1) : 0;
+    const Limb top = AddMul2(row, a + i + 2, len, a + i);
+    r[n + i] += carry;
+    r[n + i + 1] = top + (r[n + i] < carry);
   }
+  if (i + 1 < n) r[n + i] = AddMul1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+  r[2 * n - 1] = 0;
+  DoubleAddSquares(r, r, a, n);
 }
 
 // r[0..an) := |a - b| for an >= bn, b read as zero above bn; returns whether a < b.
@@ -52,68 +79,83 @@ bool AbsDiff(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
 }
 
 // Karatsuba's method, for a = a1·B^h + a0 and b = b1·B^h + b0 with low halves of h limbs and
-// high halves of hi: the product is z2·B^2h + m·B^h + z0, where z0 = a0·b0, z2 = a1·b1 and
-// m = a0·b1 + a1·b0 = z0 + z2 - (a1 - a0)(b1 - b0): three half-size products.
+// high halves of l <= h: the product is z2·B^2h + m·B^h + z0, where z0 = a0·b0, z2 = a1·b1 and
+// m = z0 + z2 - (a0 - a1)(b0 - b1): three half-size products.
 //
-// With z0 in r[0..2h) and z2 in r[2h..2h+2hi), and t = |a1 - a0|·|b1 - b0| of 2hi limbs that
-// counts as negative when the two differences have opposite signs, adds m at limb h of r. m takes
-// 2hi + 1 limbs of scratch.
-void AddMiddle(Limb* r, int h, int hi, const Limb* t, bool negative, Limb* m) {
-  std::copy_n(r + 2 * h, 2 * hi, m);  // m := z2 + z0 ± t
-  m[2 * hi] = Add1(m + 2 * h, m + 2 * h, 2 * hi - 2 * h, Add(m, m, r, 2 * h));
+// With z0 = H0·B^h + L0 in r[0..2h) and z2 = H2·B^h + L2 in r[2h..2n), all of h limbs but H2 of
+// 2l - h, adding z0 + z2 at limb h makes the blocks
+//   r[h..2h) := L0 + H0 + L2   and   r[2h..3h) := H0 + L2 + H2,
+// which share the sum H0 + L2, formed once. Then adds or, when negative is false, subtracts
+// t = |a0 - a1|·|b0 - b1| of 2h limbs at limb h. The sum is exact modulo B^2n, and so is the
+// product, which is below it.
+void AddMiddle(Limb* r, int n, int h, const Limb* t, bool negative) {
+  const int high = 2 * (n - h) - h;  // limbs of H2
+  assert(0 <= high && high <= h);
+  Limb* block1 = r + h;
+  Limb* block2 = r + 2 * h;
+  Limb* block3 = r + 3 * h;
+  const Limb shared = Add(block2, block2, block1, h);       // H0 + L2, worth limb 3h
+  const Limb low = Add(block1, block2, r, h);               // + L0, worth limb 2h
+  Limb mid = Add(block2, block2, block3, high);             // + H2, worth limb 2h + high
+  mid = Add1(block2 + high, block2 + high, h - high, mid);  // worth limb 3h
+  Add1(block3, block3, high, shared + mid);
+  Add1(block2, block2, 2 * n - 2 * h, low + shared);
   if (negative) {
-    m[2 * hi] += Add(m, m, t, 2 * hi);
+    Add1(block3, block3, high, Add(block1, block1, t, 2 * h));
   } else {
-    m[2 * hi] -= Sub(m, m, t, 2 * hi);
+    Sub1(block3, block3, high, Sub(block1, block1, t, 2 * h));
   }
-  const Limb carry = Add(r + h, r + h, m, 2 * hi + 1);
-  Add1(r + h + 2 * hi + 1, r + h + 2 * hi + 1, h - 1, carry);
 }
 
-// r[0..2n) := a · b, both of n limbs, by Karatsuba's method above the threshold.
+// r[0..2n) := a · b, both of n limbs: schoolbook, Karatsuba or Toom-3 by length, and the same
+// for the products that these split into.
 void MulBalanced(Limb* r, const Limb* a, const Limb* b, int n, Limb* scratch) {
   if (n < kKaratsubaThreshold) {
     MulBasecase(r, a, n, b, n);
     return;
   }
-  const int h = n / 2;
-  const int hi = n - h;  // the high halves are the longer ones
-  MulBalanced(r, a, b, h, scratch);
-  MulBalanced(r + 2 * h, a + h, b + h, hi, scratch);
-
+  if (n >= kToom3MulThreshold) {
+    Toom3Mul(r, a, b, n, scratch, MulBalanced);
+    return;
+  }
+  const int h = n - n / 2;  // the low halves are the longer ones
+  const int l = n - h;
   Limb* da = scratch;
-  Limb* db = da + hi;
-  Limb* t = db + hi;
-  Limb* m = t + 2 * hi;
-  const bool negative = AbsDiff(da, a + h, hi, a, h) != AbsDiff(db, b + h, hi, b, h);
-  MulBalanced(t, da, db, hi, m + 2 * hi + 1);
-  AddMiddle(r, h, hi, t, negative, m);
+  Limb* db = da + h;
+  Limb* t = db + h;
+  const bool negative = AbsDiff(da, a, h, a + h, l) != AbsDiff(db, b, h, b + h, l);
+  MulBalanced(t, da, db, h, t + 2 * h);
+  MulBalanced(r, a, b, h, t + 2 * h);
+  MulBalanced(r + 2 * h, a + h, b + h, l, t + 2 * h);
+  AddMiddle(r, n, h, t, negative);
 }
 
-// r[0..2n) := a · a by Karatsuba's method above the threshold: the middle product is the square
-// (a1 - a0)^2, never negative.
+// r[0..2n) := a · a, as MulBalanced does products. Karatsuba's middle product is the square
+// (a0 - a1)^2, never negative.
 void SqrBalanced(Limb* r, const Limb* a, int n, Limb* scratch) {
-  if (n < kKaratsubaThreshold) {
+  if (n < kKaratsubaSqrThreshold) {
     SqrBasecase(r, a, n);
     return;
   }
-  const int h = n / 2;
-  const int hi = n - h;
-  SqrBalanced(r, a, h, scratch);
-  SqrBalanced(r + 2 * h, a + h, hi, scratch);
-
+  if (n >= kToom3SqrThreshold) {
+    Toom3Sqr(r, a, n, scratch, SqrBalanced);
+    return;
+  }
+  const int h = n - n / 2;
+  const int l = n - h;
   Limb* da = scratch;
-  Limb* t = da + 2 * hi;  // the layout of MulBalanced's scratch
-  Limb* m = t + 2 * hi;
-  AbsDiff(da, a + h, hi, a, h);
-  SqrBalanced(t, da, hi, m + 2 * hi + 1);
-  AddMiddle(r, h, hi, t, false, m);
+  Limb* t = da + 2 * h;  // the layout of MulBalanced's scratch
+  AbsDiff(da, a, h, a + h, l);
+  SqrBalanced(t, da, h, t + 2 * h);
+  SqrBalanced(r, a, h, t + 2 * h);
+  SqrBalanced(r + 2 * h, a + h, l, t + 2 * h);
+  AddMiddle(r, n, h, t, false);
 }
 
 }  // namespace
 
-// Karatsuba for operands above the threshold, with the longer operand cut into pieces as long as
-// the shorter one; schoolbook otherwise.
+// Karatsuba or Toom-3 for operands above the threshold, with the longer operand cut into pieces
+// as long as the shorter one; schoolbook otherwise.
 void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   assert(an >= 0 && bn >= 0);
   assert(Apart(r, an + bn, a, an) && Apart(r, an + bn, b, bn));
@@ -130,33 +172,32 @@ void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     return;
   }
   Scratch scratch;
-  Limb* karatsuba = scratch.Take(KaratsubaScratch(bn));
-  if (an == bn) {
-    MulBalanced(r, a, b, bn, karatsuba);
-    return;
-  }
-  std::fill_n(r, an + bn, 0);
+  Limb* balanced = scratch.Take(BalancedScratch(bn));
+  MulBalanced(r, a, b, bn, balanced);
+  if (an == bn) return;
+  // Each further piece's product overlaps the one below it in bn limbs and lies above it in the
+  // rest.
   Limb* piece = scratch.Take(2 * bn);
-  for (int i = 0; i < an; i += bn) {
+  for (int i = bn; i < an; i += bn) {
     const int length = std::min(bn, an - i);
     if (length == bn) {
-      MulBalanced(piece, a + i, b, bn, karatsuba);
+      MulBalanced(piece, a + i, b, bn, balanced);
     } else {
       Mul(piece, b, bn, a + i, length);
     }
-    Add(r + i, r + i, piece, length + bn);  // no carry: the sum so far is below B^(i+length+bn)
+    Add1(r + i + bn, piece + bn, length, Add(r + i, r + i, piece, bn));
   }
 }
 
 void Sqr(Limb* r, const Limb* a, int n) {
   assert(n >= 0 && Apart(r, 2 * n, a, n));
   if (n == 0) return;
-  if (n < kKaratsubaThreshold) {
+  if (n < kKaratsubaSqrThreshold) {
     SqrBasecase(r, a, n);
     return;
   }
   Scratch scratch;
-  SqrBalanced(r, a, n, scratch.Take(KaratsubaScratch(n)));
+  SqrBalanced(r, a, n, scratch.Take(BalancedScratch(n)));
 }
 
 void Mul(Nat& r, const Nat& a, const Nat& b) {

@@ -431,6 +431,90 @@ TEST(MulDivDifferentialLimbs, LimbRoutinesMatchGmp) {
   }
 }
 
+// Operands of n limbs that are random, all ones (the most carries in every row and in the
+// combining of partial products), or all ones but the top limb, or a lone top bit.
+enum class ProductShape { kRandom, kAllOnes, kOnesUnderOne, kTopBit };
+constexpr ProductShape kProductShapes[] = {ProductShape::kRandom, ProductShape::kAllOnes,
+                                           ProductShape::kOnesUnderOne, ProductShape::kTopBit};
+
+Limbs MakeFactor(std::mt19937_64& random, int n, ProductShape shape) {
+  Limbs a = RandomLimbs(random, n);
+  if (shape == ProductShape::kRandom || n == 0) return a;
+  a.assign(a.size(), shape == ProductShape::kTopBit ? 0 : ~Limb{0});
+  if (shape == ProductShape::kOnesUnderOne) a.back() = 1;
+  if (shape == ProductShape::kTopBit) a.back() = Limb{1} << 63;
+  return a;
+}
+
+constexpr Limb kGuard = 0xC3C3C3C3C3C3C3C3u;
+
+// Mul (and Sqr, for equal operands) into a result with guard limbs on both sides: the product
+// and nothing outside it.
+void ExpectProduct(const Limbs& a, const Limbs& b, bool square, const std::string& what) {
+  const int an = static_cast<int>(a.size());
+  const int bn = static_cast<int>(b.size());
+  const mpz_class expected = FromLimbs(a) * FromLimbs(b);
+  Limbs r(static_cast<std::size_t>(an + bn + 2), kGuard);
+  nat::Mul(r.data() + 1, a.data(), an, square ? a.data() : b.data(), bn);
+  EXPECT_EQ(FromLimbs(r.data() + 1, an + bn), expected) << what;
+  EXPECT_EQ(r.front(), kGuard) << what;
+  EXPECT_EQ(r.back(), kGuard) << what;
+  if (!square) return;
+  r.assign(r.size(), kGuard);
+  nat::Sqr(r.data() + 1, a.data(), an);
+  EXPECT_EQ(FromLimbs(r.data() + 1, 2 * an), expected) << what << ", Sqr";
+  EXPECT_EQ(r.front(), kGuard) << what << ", Sqr";
+  EXPECT_EQ(r.back(), kGuard) << what << ", Sqr";
+}
+
+std::string ProductName(int an, int bn, int shape) {
+  return std::to_string(an) + " limbs times " + std::to_string(bn) + ", shape " +
+         std::to_string(shape);
+}
+
+// Every pair of lengths up to 90 limbs, across the change from schoolbook rows to splitting,
+// with the shape of each pair drawn at random.
+TEST(MulDivDifferentialLimbs, MulOfEveryShortLengthPair) {
+  auto random = DifferentialRandom();
+  for (int an = 0; an <= 90; ++an) {
+    for (int bn = 0; bn <= 90; ++bn) {
+      const int shape = static_cast<int>(random() % std::size(kProductShapes));
+      const Limbs a = MakeFactor(random, an, kProductShapes[shape]);
+      const Limbs b = MakeFactor(random, bn, kProductShapes[shape]);
+      ExpectProduct(a, b, false, ProductName(an, bn, shape));
+    }
+  }
+}
+
+// Squares and balanced products of every length up to the longest square of the unit's numbers,
+// in every shape: each threshold and each way a length halves meets all of them.
+TEST(MulDivDifferentialLimbs, SqrAndBalancedMulOfEveryLength) {
+  auto random = DifferentialRandom();
+  for (int n = 0; n <= 2 * nat::kMaxLimbs; ++n) {
+    for (int shape = 0; shape < static_cast<int>(std::size(kProductShapes)); ++shape) {
+      const Limbs a = MakeFactor(random, n, kProductShapes[shape]);
+      const Limbs b = MakeFactor(random, n, kProductShapes[shape]);
+      ExpectProduct(a, a, true, ProductName(n, n, shape) + " (square)");
+      ExpectProduct(a, b, false, ProductName(n, n, shape));
+    }
+  }
+}
+
+// Unbalanced products of long operands: the longer one cut into pieces of the shorter length,
+// with a short last piece of every kind.
+TEST(MulDivDifferentialLimbs, MulOfRandomLongLengths) {
+  auto random = DifferentialRandom();
+  const long cases = DifferentialCases() / 2;
+  for (long c = 0; c < cases; ++c) {
+    const int an = 1 + static_cast<int>(random() % (2 * nat::kMaxLimbs));
+    const int bn = 1 + static_cast<int>(random() % an);
+    const int shape = static_cast<int>(random() % std::size(kProductShapes));
+    const Limbs a = MakeFactor(random, an, kProductShapes[shape]);
+    const Limbs b = MakeFactor(random, bn, kProductShapes[shape]);
+    ExpectProduct(a, b, false, ProductName(an, bn, shape));
+  }
+}
+
 // Divisors of the shapes that put quotient estimates furthest off: a top limb of 1 (the largest
 // normalizing shift), all ones, a lone top bit, and a top limb of 1, of a lone top bit or of all
 // ones over all ones or zeros.
