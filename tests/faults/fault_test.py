@@ -36,7 +36,7 @@ import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
-from pty_session import Session, waits_in_read  # noqa: E402
+from pty_session import Session, waits_in_read, waits_in_write  # noqa: E402
 
 # What each program asks and a short dialogue that it completes normally.
 PROGRAMS = {
@@ -467,20 +467,6 @@ def scenario_terminal(program):
     terminal_case(program, "Ctrl-C at the prompt", b"\x03", -signal.SIGINT)
 
 
-def writing_to_full_pipe(pid):
-    """True while process pid waits in a write of its standard output."""
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            state = stat.read().rsplit(")", 1)[1].split()[0]
-        with open(f"/proc/{pid}/syscall") as call:
-            fields = call.read().split()
-    except OSError:
-        return False
-    write_call = {"x86_64": 1, "aarch64": 64, "i686": 4, "i386": 4}.get(os.uname().machine, 1)
-    return state == "S" and len(fields) > 1 and fields[0] == str(write_call) and \
-        int(fields[1], 16) == 1
-
-
 def scenario_stopped(program):
     """Keys on a terminal, output to a pipe nobody reads for a while: Ctrl-Z while a write waits
     on the full pipe, then continue. The write goes on, the dialogue ends normally, and the
@@ -497,7 +483,7 @@ def scenario_stopped(program):
         try:
             # One question at a time (a key typed during a listing would stop it) until the
             # pipe is full and a write waits.
-            while not writing_to_full_pipe(terminal.pid):
+            while not waits_in_write(terminal.pid):
                 if asked == 100:
                     raise AssertionError("the output never filled the pipe")
                 terminal.wait_reading()
@@ -505,7 +491,7 @@ def scenario_stopped(program):
                 terminal.expect(question.replace(b"\r", b"\n"))  # its echo: the keys are read
                 asked += 1
                 deadline = time.monotonic() + TIME_LIMIT
-                while not (terminal.reading() or writing_to_full_pipe(terminal.pid)):
+                while not (terminal.reading() or waits_in_write(terminal.pid)):
                     if time.monotonic() > deadline:
                         raise AssertionError("the program neither read nor wrote")
                     time.sleep(0.01)

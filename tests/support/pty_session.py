@@ -22,10 +22,10 @@ TIMEOUT = 60  # seconds for any one thing to happen; it takes well under one wit
 # Indexes into a termios.tcgetattr() list.
 LFLAG, CC = 3, 6
 
-# The numbers of the system calls a program waits for its input in, read and poll (a terminal's
-# keys are waited for in poll), as /proc/PID/syscall shows them.
-READ_CALL, POLL_CALL = {"x86_64": (0, 7), "aarch64": (63, 73), "i686": (3, 168),
-                        "i386": (3, 168)}.get(platform.machine(), (0, 7))
+# The numbers of the system calls read, write and poll (a terminal's keys are waited for in
+# poll), as /proc/PID/syscall shows them.
+_CALLS = {"x86_64": (0, 1, 7), "aarch64": (63, 64, 73), "i686": (3, 4, 168), "i386": (3, 4, 168)}
+READ_CALL, WRITE_CALL, POLL_CALL = _CALLS.get(platform.machine(), _CALLS["x86_64"])
 
 
 def in_edit_mode(mode):
@@ -33,19 +33,29 @@ def in_edit_mode(mode):
     return (mode[LFLAG] & (termios.ICANON | termios.ECHO)) == 0
 
 
-def waits_in_read(pid):
-    """True while process pid waits in a read of its standard input, or in the poll before it."""
+def _sleeping_call(pid):
+    """The system call that process pid sleeps in and its first argument, or None."""
     try:
         with open(f"/proc/{pid}/stat") as stat:
             state = stat.read().rsplit(")", 1)[1].split()[0]
         with open(f"/proc/{pid}/syscall") as call:
             fields = call.read().split()
     except OSError:
-        return False
+        return None
     if state != "S" or len(fields) < 2:
-        return False
-    call = int(fields[0])
-    return (call == READ_CALL and int(fields[1], 16) == 0) or call == POLL_CALL
+        return None
+    return int(fields[0]), int(fields[1], 16)
+
+
+def waits_in_read(pid):
+    """True while process pid waits in a read of its standard input, or in the poll before it."""
+    call = _sleeping_call(pid)
+    return call is not None and (call == (READ_CALL, 0) or call[0] == POLL_CALL)
+
+
+def waits_in_write(pid):
+    """True while process pid waits in a write of its standard output (to a full pipe, say)."""
+    return _sleeping_call(pid) == (WRITE_CALL, 1)
 
 
 def _session_leader(status_fd, stdout_path, stderr_path, argv):
