@@ -17,8 +17,14 @@ namespace {
 // MulSmall, without the arena and the limb layer's dispatch.
 constexpr int kSmallLimbs = 4;
 
+// Steps of the small product and the accumulator scan, inlined where they are used: at these
+// sizes a call costs as much as the step.
+#define VLN_INLINE inline __attribute__((always_inline))
+VLN_INLINE void LoadSmall(nat::Limb* a, const Vln& x, int n);
 void MulSmall(nat::Limb* r, const nat::Limb* a, int an, const nat::Limb* b, int bn);
-void ZeroWords(std::uint16_t* words, int from, int to);
+VLN_INLINE int SmallWordLength(const nat::Limb* p, int n);
+VLN_INLINE void StoreSmall(std::uint16_t* words, int capacity, const nat::Limb* p, int n);
+void ClearAccumulators(std::uint16_t* acc, int acc_words, std::uint16_t* carry, int carry_words);
 void StoreProduct(const nat::Nat& product, int m, std::int16_t sign, Vln& x);
 
 }  // namespace
@@ -44,16 +50,26 @@ void Multiply(const Vln& y, Vln& x) {
   const int yn = std::max<int>(y.Len, 0);
   const int an = nat::LimbsFor(xn);
   const int bn = nat::LimbsFor(yn);
+  Vln& acc = ProdAcc();
+  int stored = std::max(m, 0);  // ProdAcc's words known to hold the product or zero
   if (an <= kSmallLimbs && bn <= kSmallLimbs) {
     nat::Limb a[kSmallLimbs], b[kSmallLimbs], p[2 * kSmallLimbs];
-    nat::PackShort(a, x.Words, xn);
-    nat::PackShort(b, y.Words, yn);
+    LoadSmall(a, x, xn);
+    LoadSmall(b, y, yn);
     MulSmall(p, a, an, b, bn);
-    nat::Nat product(p, an + bn);
-    product.len = nat::Normalized(p, an + bn);
-    nat::UnpackShort(ProdAcc().Words, p, m);
-    nat::UnpackShort(x.Words, p, m);
-    x.Len = static_cast<std::int16_t>(m > 0 ? nat::WordLength(product) : m);
+    if (m > 0) {
+      // ProdAcc takes all the product's limbs when it has room, zeros above m included.
+      if (max_words >= 8 * kSmallLimbs) {
+        const int n = an + bn;
+        for (int i = 0; i < 2 * kSmallLimbs; ++i)
+          nat::StoreLimb(acc.Words + 4 * i, i < n ? p[i] : 0);
+        stored = 8 * kSmallLimbs;
+      } else {
+        StoreSmall(acc.Words, max_words, p, m);
+      }
+      StoreSmall(x.Words, x.MaxLen, p, m);
+    }
+    x.Len = static_cast<std::int16_t>(m > 0 ? SmallWordLength(p, an + bn) : m);
     x.Sign = sign;
   } else {
     nat::Scratch scratch;
@@ -69,8 +85,7 @@ void Multiply(const Vln& y, Vln& x) {
     }
     StoreProduct(product, m, sign, x);
   }
-  ZeroWords(ProdAcc().Words, std::max(m, 0), max_words);
-  ZeroWords(CarryAcc().Words, 0, max_words);
+  ClearAccumulators(acc.Words + stored, max_words - stored, CarryAcc().Words, max_words);
 }
 
 void MulInt(std::int16_t n, Vln& x) {
@@ -79,6 +94,99 @@ void MulInt(std::int16_t n, Vln& x) {
 }
 
 namespace {
+
+// a[0..n) := the limbs at words and words[0..4n) := a[0..n), n <= 2·kSmallLimbs, one move per
+// limb: a loop of them would become a call of memcpy or a string move, dearer at these sizes.
+VLN_INLINE void LoadLimbs(nat::Limb* a, const std::uint16_t* words, int n) {
+  static_assert(kSmallLimbs == 4);
+  switch (n) {
+    case 4:
+      a[3] = nat::LoadLimb(words + 12);
+      [[fallthrough]];
+    case 3:
+      a[2] = nat::LoadLimb(words + 8);
+      [[fallthrough]];
+    case 2:
+      a[1] = nat::LoadLimb(words + 4);
+      [[fallthrough]];
+    case 1:
+      a[0] = nat::LoadLimb(words);
+      [[fallthrough]];
+    default:
+      break;
+  }
+}
+VLN_INLINE void StoreLimbs(std::uint16_t* words, const nat::Limb* a, int n) {
+  static_assert(kSmallLimbs == 4);
+  switch (n) {
+    case 8:
+      nat::StoreLimb(words + 28, a[7]);
+      [[fallthrough]];
+    case 7:
+      nat::StoreLimb(words + 24, a[6]);
+      [[fallthrough]];
+    case 6:
+      nat::StoreLimb(words + 20, a[5]);
+      [[fallthrough]];
+    case 5:
+      nat::StoreLimb(words + 16, a[4]);
+      [[fallthrough]];
+    case 4:
+      nat::StoreLimb(words + 12, a[3]);
+      [[fallthrough]];
+    case 3:
+      nat::StoreLimb(words + 8, a[2]);
+      [[fallthrough]];
+    case 2:
+      nat::StoreLimb(words + 4, a[1]);
+      [[fallthrough]];
+    case 1:
+      nat::StoreLimb(words, a[0]);
+      [[fallthrough]];
+    default:
+      break;
+  }
+}
+
+// The mask of a limb's low n words, 0 < n < 4.
+VLN_INLINE nat::Limb LowWords(int n) {
+  return ~nat::Limb{0} >> (16 * (4 - n));
+}
+
+// a[0..LimbsFor(n)) := x's low n words, n <= x.Len. A partial top limb is loaded whole and masked
+// when the record's capacity covers its four words.
+VLN_INLINE void LoadSmall(nat::Limb* a, const Vln& x, int n) {
+  const int whole = n / 4, part = n % 4;
+  LoadLimbs(a, x.Words, whole);
+  if (part == 0) return;
+  if (4 * whole + 4 <= x.MaxLen) {
+    a[whole] = nat::LoadLimb(x.Words + 4 * whole) & LowWords(part);
+  } else {
+    nat::PackShort(a + whole, x.Words + 4 * whole, part);
+  }
+}
+
+// The words of p[0..n) without its leading zeros.
+VLN_INLINE int SmallWordLength(const nat::Limb* p, int n) {
+  while (n > 0 && p[n - 1] == 0) --n;
+  if (n == 0) return 0;
+  return 4 * (n - 1) + (nat::kLimbBits + 15 - std::countl_zero(p[n - 1])) / 16;
+}
+
+// words[0..n) := the low n words of p, words above n unchanged, in a record of the given
+// capacity. A partial top limb is merged with the words above it when the capacity covers them.
+VLN_INLINE void StoreSmall(std::uint16_t* words, int capacity, const nat::Limb* p, int n) {
+  const int whole = n / 4, part = n % 4;
+  StoreLimbs(words, p, whole);
+  if (part == 0) return;
+  std::uint16_t* const top = words + 4 * whole;
+  if (4 * whole + 4 <= capacity) {
+    const nat::Limb mask = LowWords(part);
+    nat::StoreLimb(top, (nat::LoadLimb(top) & ~mask) | (p[whole] & mask));
+  } else {
+    nat::UnpackShort(top, p + whole, part);
+  }
+}
 
 // r[0..n+bn) := a · b for an a of n limbs, row by row with the row unrolled.
 template <int n>
@@ -113,33 +221,65 @@ void MulSmall(nat::Limb* r, const nat::Limb* a, int an, const nat::Limb* b, int 
   }
 }
 
-// Whether words[0..n) are all zero, by 64-byte blocks.
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-bool AllZero(const std::uint16_t* words, int n) {
-  using Chunk = std::uint64_t __attribute__((vector_size(32)));
-  constexpr int kChunkWords = sizeof(Chunk) / sizeof(std::uint16_t);
-  Chunk low{}, high{};
-  int i = 0;
-  for (; i + 2 * kChunkWords <= n; i += 2 * kChunkWords) {
-    Chunk a, b;
-    std::memcpy(&a, words + i, sizeof a);
-    std::memcpy(&b, words + i + kChunkWords, sizeof b);
-    low |= a;
-    high |= b;
+using Chunk = std::uint64_t __attribute__((vector_size(32)));
+constexpr int kChunkWords = sizeof(Chunk) / sizeof(std::uint16_t);
+
+// Whether words[0..n) are all zero, n >= kChunkWords: a chunk at each end and the aligned
+// chunks between them, so that no load crosses a cache line there.
+VLN_INLINE bool ZeroChunks(const std::uint16_t* words, int n) {
+  Chunk c0, c1, c2{}, c3{};
+  std::memcpy(&c0, words, sizeof c0);
+  std::memcpy(&c1, words + n - kChunkWords, sizeof c1);
+  const auto start = reinterpret_cast<std::uintptr_t>(words);
+  int i = static_cast<int>((0 - start) % sizeof(Chunk) / 2);
+  const int last =
+      n - static_cast<int>((start + 2 * static_cast<std::uintptr_t>(n)) % sizeof(Chunk) / 2);
+  // c |= the aligned chunk at word k.
+  const auto put = [words](Chunk& c, int k) {
+    Chunk t;
+    std::memcpy(&t, __builtin_assume_aligned(words + k, sizeof(Chunk)), sizeof t);
+    c |= t;
+  };
+  for (; i + 4 * kChunkWords <= last; i += 4 * kChunkWords) {
+    put(c0, i);
+    put(c1, i + kChunkWords);
+    put(c2, i + 2 * kChunkWords);
+    put(c3, i + 3 * kChunkWords);
   }
-  low |= high;
-  std::uint64_t any = low[0] | low[1] | low[2] | low[3];
-  for (; i < n; ++i) any |= words[i];
+  for (; i + kChunkWords <= last; i += kChunkWords) put(c0, i);
+  const Chunk c = (c0 | c1) | (c2 | c3);
+  return (c[0] | c[1] | c[2] | c[3]) == 0;
+}
+
+// Whether words[0..n) are all zero.
+VLN_INLINE bool Zero(const std::uint16_t* words, int n) {
+  if (n >= kChunkWords) return ZeroChunks(words, n);
+  unsigned any = 0;
+  for (int i = 0; i < n; ++i) any |= words[i];
   return any == 0;
 }
 
-// words[from..to) := 0. An accumulator is mostly zero there already: reading the words is
-// cheaper than storing to all of them, so they are stored only when one is not zero.
-void ZeroWords(std::uint16_t* words, int from, int to) {
-  if (from >= to || AllZero(words + from, to - from)) return;
-  std::fill(words + from, words + to, 0);
+// Bit 0 set when acc[0..acc_words) holds a nonzero word, bit 1 when carry[0..carry_words) does.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+unsigned
+NonzeroAccumulators(const std::uint16_t* acc, int acc_words, const std::uint16_t* carry,
+                    int carry_words) {
+  return (Zero(acc, acc_words) ? 0u : 1u) | (Zero(carry, carry_words) ? 0u : 2u);
+}
+
+// acc[0..acc_words) := 0 and carry[0..carry_words) := 0. The accumulators are mostly zero
+// there already: reading the words is cheaper than storing to all of them, so they are stored
+// only when one is not zero.
+void ClearAccumulators(std::uint16_t* acc, int acc_words, std::uint16_t* carry, int carry_words) {
+  acc_words = std::max(acc_words, 0);
+  carry_words = std::max(carry_words, 0);
+  const unsigned nonzero = NonzeroAccumulators(acc, acc_words, carry, carry_words);
+  if (nonzero & 1) [[unlikely]]
+    std::fill_n(acc, acc_words, 0);
+  if (nonzero & 2) [[unlikely]]
+    std::fill_n(carry, carry_words, 0);
 }
 
 // ProdAcc and x := the product's m words (none when m <= 0), x normalized with the sign.
@@ -302,8 +442,7 @@ void Power(std::int16_t n, Vln& x) {
     x.Sign = SignPower(base.Sign, made + 1);
     if (made == calls) {
       std::copy_n(x.Words, words, ProdAcc().Words);
-      ZeroWords(ProdAcc().Words, words, max_words);
-      ZeroWords(CarryAcc().Words, 0, max_words);
+      ClearAccumulators(ProdAcc().Words + words, max_words - words, CarryAcc().Words, max_words);
     }
   }
   if (made < calls) {

@@ -4,8 +4,8 @@
 // all at once: a long number is split by a power 10^(18·2^k) into a high and a low part, each
 // converted the same way, and parts of a few limbs are divided by 10^18 again and again, each
 // remainder giving two groups. The text then written is that of dividing the copy by 10^9 once
-// per group: mode 0 prints the groups most significant first once all are known. The text after
-// "VLN= " is formed in a buffer the unit keeps and goes to the console in one write.
+// per group: mode 0 prints the groups most significant first once all are known. "VLN= " and
+// the text after it are formed in a buffer the unit keeps and go to the console in one write.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "platform/platform.hpp"
 #include "vln/internal.hpp"
 #include "vln/nat.hpp"
+#include "vln/nat_short.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
@@ -196,10 +197,10 @@ bool RestBelowTwoWords(const std::uint32_t* groups, int n, int k) {
   return groups[n - 1] * kGroupBase + groups[n - 2] < (Limb{1} << 32);
 }
 
-// The longest text after "VLN= ": a mark, a value of nine digits, a position of four and the
-// brackets and blanks for each group, and a line break before every fourth; with 8 bytes more
+// The longest text: "VLN= ", then for each group a mark, a value of nine digits, a position of
+// four and the brackets and blanks, and a line break before every fourth; with 8 bytes more
 // that a group's text may overwrite past its end.
-constexpr int kMaxText = kMaxGroups * (1 + 9 + 4 + 4) + (kMaxGroups / 4 + 1) * 6 + 8;
+constexpr int kMaxText = 5 + kMaxGroups * (1 + 9 + 4 + 4) + (kMaxGroups / 4 + 1) * 6 + 8;
 
 // The two digits of each number below 100.
 constexpr char kDigitPairs[] =
@@ -207,28 +208,48 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The number of decimal digits of value < 10^9, 1 for 0, by comparisons that do not branch.
+// The number of decimal digits of value < 10^9, 1 for 0: about log10(2) times its bit length,
+// and one more when it reaches the next power of ten.
 int DecimalLength(std::uint32_t value) {
+  static constexpr std::uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
+                                              100000, 1000000, 10000000, 100000000, 1000000000};
   assert(value < kGroupBase);
-  int length = 1;
-  for (std::uint32_t power = 10; power < kGroupBase; power *= 10) length += value >= power;
-  return length;
+  const std::uint32_t w = value | 1;
+  const int guess = std::bit_width(w) * 1233 >> 12;
+  return guess + (w >= kPowers[guess]);
+}
+
+// The two digits of k < 100, the first in the low byte.
+std::uint64_t DigitPair(std::uint64_t k) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint16_t pair;
+    std::memcpy(&pair, kDigitPairs + 2 * k, sizeof pair);
+    return pair;
+  }
+  return static_cast<unsigned char>(kDigitPairs[2 * k]) |
+         static_cast<unsigned>(static_cast<unsigned char>(kDigitPairs[2 * k + 1])) << 8;
 }
 
 // Writes value < 10^9 in decimal without leading zeros at p, and up to 8 bytes more past the
-// end that later text overwrites; returns the end. The nine digits with their leading zeros
-// are formed as four pairs and one digit, and the significant ones are copied.
+// end that later text overwrites; returns the end. value / 10^8 in fixed point with 57 bits of
+// fraction gives the top digit, and each product of the fraction by 100 the next two, exactly
+// for every value below 2^32. The low eight digits, leading zeros included, are gathered in one
+// register, first digit in the low byte, and shifted past the leading zeros, so that the text
+// goes out in one store beside the top digit.
 char* PutDecimal(char* p, std::uint32_t value) {
-  const std::uint32_t low = value % 100000000;
-  const std::uint32_t upper = low / 10000, lower = low % 10000;
-  char digits[17] = {};
-  digits[0] = static_cast<char>('0' + value / 100000000);
-  std::memcpy(digits + 1, kDigitPairs + 2 * (upper / 100), 2);
-  std::memcpy(digits + 3, kDigitPairs + 2 * (upper % 100), 2);
-  std::memcpy(digits + 5, kDigitPairs + 2 * (lower / 100), 2);
-  std::memcpy(digits + 7, kDigitPairs + 2 * (lower % 100), 2);
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 57) - 1;
+  std::uint64_t t = value * std::uint64_t{1441151881};  // ceil(2^57 / 10^8)
+  const char top = static_cast<char>('0' + (t >> 57));
+  std::uint64_t digits = 0;
+  for (int i = 0; i < 4; ++i) {
+    t = (t & kFraction) * 100;
+    digits |= DigitPair(t >> 57) << 16 * i;
+  }
   const int length = DecimalLength(value);
-  std::memcpy(p, digits + 9 - length, 9);
+  const int ninth = length == 9;  // the top digit comes first; otherwise it is a leading zero
+  p[0] = top;
+  digits >>= 8 * (8 - length + ninth);
+  for (int i = 0; i < 8; ++i) p[ninth + i] = static_cast<char>(digits >> 8 * i);
   return p + length;
 }
 
@@ -306,6 +327,9 @@ char* PutGroups(char* p, std::int16_t mode, const std::uint32_t* groups, int n) 
   return p;
 }
 
+int GroupsOfWords(const std::uint16_t* words, int n, std::uint32_t* groups);
+void LeaveLastDivision(bool top_group, std::uint32_t top, Vln& rest);
+
 }  // namespace
 
 void WriteVln(std::int16_t mode, const Vln& x) {
@@ -315,32 +339,66 @@ void WriteVln(std::int16_t mode, const Vln& x) {
     platform::WriteText("VLN=   -000- ");
     return;
   }
-  // Out before the last division, which fails in a unit too small for 10^9 after this text.
-  platform::WriteText("VLN= ");
-  if (rest.Len < 0) return;  // no words, no groups
+  if (rest.Len < 0 || DivWork().MaxLen < Billion().Len) {
+    // No words and no groups; or a unit too small for 10^9, whose copy for the first division
+    // ends the program after this text.
+    platform::WriteText("VLN= ");
+    if (rest.Len > 0) Copy(Billion(), DivWork());
+    return;
+  }
 
   // The groups and the text of the longest number take 2 KB and 10 KB, which the unit keeps
   // rather than the stack.
   static std::uint32_t groups[kMaxGroups];
   static char text[kMaxText];
-  nat::Scratch scratch;
-  Nat a = scratch.Make(nat::LimbsFor(rest.Len));
-  nat::Load(a, rest.Words, rest.Len);
-  const int n = Groups(a, groups);
+  const int n = GroupsOfWords(rest.Words, rest.Len, groups);
+  LeaveLastDivision(n > 1, groups[n - 1], rest);
 
-  // Leave ProdAcc and RemWork as the last of the divisions by 10^9 would: the copy then held the
-  // top group, or was the number itself if it had only one.
-  if (n > 1) {
-    const std::uint32_t top = groups[n - 1];
+  char* const end = PutGroups(PutText(text, "VLN= "), mode, groups, n);
+  platform::WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+namespace {
+
+// groups := the groups of words[0..n), n > 0, least significant first; returns their count.
+// A short number goes on limbs on the stack, a longer one on the arena's.
+int GroupsOfWords(const std::uint16_t* words, int n, std::uint32_t* groups) {
+  constexpr int kShortLimbs = 8;
+  const int limbs = nat::LimbsFor(n);
+  if (limbs <= kShortLimbs) {
+    Limb storage[kShortLimbs];
+    Nat a(storage, kShortLimbs);
+    nat::PackShort(storage, words, n);
+    a.len = nat::Normalized(storage, limbs);
+    return Groups(a, groups);
+  }
+  nat::Scratch scratch;
+  Nat a = scratch.Make(limbs);
+  nat::Load(a, words, n);
+  return Groups(a, groups);
+}
+
+// Leaves the work numbers as the last of the divisions by 10^9 would: the copy then held the top
+// group, or was the number itself if it had only one, below 10^9 either way. That division finds
+// the copy below the divisor: DivWork holds 10^9, Work(5) and RemWork are cleared over the copy's
+// length, RemWork takes the copy, normalized, and the copy becomes a zero of no words; all +1.
+void LeaveLastDivision(bool top_group, std::uint32_t top, Vln& rest) {
+  if (top_group) {
     rest.Words[0] = static_cast<std::uint16_t>(top);
     rest.Words[1] = static_cast<std::uint16_t>(top >> 16);
     rest.Len = static_cast<std::int16_t>(top >> 16 == 0 ? 1 : 2);
   }
-  Divide(Billion(), RemWork(), rest);
-
-  const char* const end = PutGroups(text, mode, groups, n);
-  if (end != text)
-    platform::WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
+  const std::int16_t length = rest.Len;
+  Copy(Billion(), DivWork());
+  rest.Sign = 1;
+  Normalize(rest);
+  Clear(length, Work(5));
+  Vln& remainder = RemWork();
+  Clear(length, remainder);
+  Copy(rest, remainder);
+  rest.Len = 0;
 }
+
+}  // namespace
 
 }  // namespace vln

@@ -130,6 +130,56 @@ TEST_F(MultiplyTest, ClearsStrayWordsAboveTheProduct) {
   }
 }
 
+// Short products of every length in targets whose capacity ends at the product or just above
+// it, in working sizes below and above the product's whole limbs: the product, the target's
+// words above it and both accumulators, stray words in them included.
+TEST_F(MultiplyTest, ShortProductsKeepTheWordsAboveAndClearTheAccumulators) {
+  for (int max_words : {5, 9, 17, 31, 32, 33, 47, kMaxCapacity}) {
+    StartUnit(static_cast<std::int16_t>(max_words));
+    for (int xn = 0; xn <= 16; ++xn) {
+      for (int yn = 0; yn <= 16 && xn + yn <= max_words; ++yn) {
+        for (int slack : {0, 1, 3, 4}) {
+          const int capacity = std::min(xn + yn + slack, max_words);
+          Words xw(static_cast<std::size_t>(xn)), yw(static_cast<std::size_t>(yn));
+          for (int i = 0; i < xn; ++i) xw[i] = static_cast<std::uint16_t>(0xFFFF - 7 * i);
+          for (int i = 0; i < yn; ++i) yw[i] = static_cast<std::uint16_t>(0xFFF1 - 5 * i);
+          Number x = MakeNumber(xw, -1, static_cast<std::int16_t>(capacity));
+          Number y = MakeNumber(yw, 1, static_cast<std::int16_t>(yn + slack));
+          const mpz_class expected = ToMpz(*x) * ToMpz(*y);
+          const int m = xn + yn;
+          for (int i = 0; i < max_words; ++i) {
+            ProdAcc().Words[i] = i % 3 == 0 ? static_cast<std::uint16_t>(i + 1) : 0;
+            CarryAcc().Words[i] = i % 5 == 1 ? kPoison : 0;
+          }
+          Multiply(*y, *x);
+          ASSERT_EQ(fake.output, "");
+          EXPECT_EQ(ToMpz(*x), expected) << max_words << " " << xn << " " << yn;
+          EXPECT_EQ(x->Sign, -1);
+          for (int i = m; i < kMaxCapacity; ++i) ASSERT_EQ(x->Words[i], kPoison) << i;
+          for (int i = 0; i < m; ++i) ASSERT_EQ(ProdAcc().Words[i], x->Words[i]) << i;
+          for (int i = m; i < max_words; ++i) ASSERT_EQ(ProdAcc().Words[i], 0) << i;
+          for (int i = 0; i < max_words; ++i) ASSERT_EQ(CarryAcc().Words[i], 0) << i;
+        }
+      }
+    }
+  }
+}
+
+// A single stray word at each position of either accumulator, around the loads' alignment.
+TEST_F(MultiplyTest, ClearsAStrayWordAtEveryPosition) {
+  StartUnit(200);
+  for (int stray = 0; stray < 200; ++stray) {
+    for (bool carry : {false, true}) {
+      Number x = MakeNumber({1, 2, 3, 4, 5, 6, 7});
+      Number y = MakeNumber({9, 8, 7});
+      (carry ? CarryAcc() : ProdAcc()).Words[stray] = 1;
+      Multiply(*y, *x);
+      for (int i = 10; i < 200; ++i) ASSERT_EQ(ProdAcc().Words[i], 0) << stray << " " << i;
+      for (int i = 0; i < 200; ++i) ASSERT_EQ(CarryAcc().Words[i], 0) << stray << " " << i;
+    }
+  }
+}
+
 // The accumulators hold MaxWords words: a longer product in a larger target is refused too.
 TEST_F(MultiplyTest, RefusesProductsLongerThanTheWorkingSize) {
   StartUnit(40);

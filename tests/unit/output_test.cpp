@@ -275,6 +275,62 @@ TEST_F(OutputTest, LeavesTheWorkNumbersAsOneDivisionPerGroup) {
   }
 }
 
+// Every word of the four work numbers, over the working size, ends as a division of the top
+// group (or of the number itself, if it has one group) leaves it, with stray words beforehand.
+TEST_F(OutputTest, LeavesEveryWordOfTheWorkNumbersAsTheLastDivision) {
+  std::mt19937_64 random = DifferentialRandom();
+  const int max_words = GetMaxWords();
+  auto all_words = [&](const Vln& v) {
+    return State{v.Len, v.Sign, std::vector<std::uint16_t>(v.Words, v.Words + max_words)};
+  };
+  auto work_numbers = [&] {
+    return std::vector<State>{all_words(ProdAcc()), all_words(RemWork()), all_words(DivWork()),
+                              all_words(Work(5))};
+  };
+  auto poison = [&] {
+    for (Vln* v : {&ProdAcc(), &RemWork(), &DivWork(), &Work(5)}) {
+      std::fill_n(v->Words, max_words, kPoison);
+      v->Len = 3;
+      v->Sign = -1;
+    }
+  };
+  std::vector<Number> cases;
+  cases.push_back(MakeNumber({0}, -1));
+  cases.push_back(MakeNumber({7, 0, 0}, -1));
+  cases.push_back(MakeNumber({51711, 15258}));  // 10^9 - 1
+  cases.push_back(MakeNumber({51712, 15258}));  // 10^9
+  cases.push_back(FromMpz(-Pow10(18)));
+  for (int i = 0; i < 40; ++i) cases.push_back(RandomNumber(random, {.max_words = 40}));
+  for (const Number& x : cases) {
+    if (x->Len == 0) continue;
+    poison();
+    Copy(*x, ProdAcc());
+    const mpz_class value = abs(ToMpz(*x));
+    if (value >= Pow10(9)) {
+      mpz_class top = value;
+      while (top >= Pow10(9)) top /= Pow10(9);
+      const unsigned long t = top.get_ui();
+      ProdAcc().Words[0] = static_cast<std::uint16_t>(t);
+      ProdAcc().Words[1] = static_cast<std::uint16_t>(t >> 16);
+      ProdAcc().Len = static_cast<std::int16_t>(t >> 16 == 0 ? 1 : 2);
+    }
+    Divide(Billion(), RemWork(), ProdAcc());
+    const std::vector<State> expected = work_numbers();
+    for (std::int16_t mode : {0, 1, 2, 3}) {
+      poison();
+      Written(fake, mode, *x);
+      EXPECT_EQ(work_numbers(), expected) << "mode " << mode << ", " << x->Len << " words";
+    }
+  }
+}
+
+// A unit too small for 10^9 ends the program at the first division, after "VLN= ".
+TEST_F(OutputTest, UnitTooSmallForTheDivisorIsFatalAfterThePrefix) {
+  StartUnit(1);
+  Number x = MakeNumber({5}, 1, 1);
+  EXPECT_FATAL(fake, WriteVln(0, *x), "VLN= copy too big error");
+}
+
 // Zero words on top change nothing: the text is that of the normalized number.
 TEST_F(OutputTest, ZeroWordsOnTopWriteTheNormalizedNumber) {
   std::mt19937_64 random = DifferentialRandom();
