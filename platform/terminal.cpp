@@ -52,6 +52,9 @@ void ApplyEditMode() {
   if (!mode_saved || !InForeground()) return;
   termios now;
   if (tcgetattr(STDIN_FILENO, &now) != 0) return;
+  // Marked first: a signal that ends the program while the mode changes below puts it back.
+  const sig_atomic_t was_on = edit_mode;
+  edit_mode = 1;
   const std::size_t shown = CountShown(now);
   termios mode = saved_mode;
   mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
@@ -59,10 +62,10 @@ void ApplyEditMode() {
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0) {
-    edit_mode = 1;
     shown_ahead.fetch_add(shown, std::memory_order_relaxed);
   } else {
     tcsetattr(STDIN_FILENO, TCSANOW, &now);  // undo the counting step
+    edit_mode = was_on;
   }
 }
 

@@ -18,6 +18,11 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support
 from pty_session import LFLAG, Session, in_edit_mode  # noqa: E402
 
 PROBE = None
+# Every call on the terminal takes 100 ms longer under this, which widens the probe's mode switch.
+SLOW = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=ioctl",
+        "-e", "inject=ioctl:delay_exit=100000",
+        # A sanitized probe's leak check cannot run under a tracer.
+        "-E", "ASAN_OPTIONS=" + os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"]
 
 
 class KeyboardTest(unittest.TestCase):
@@ -172,14 +177,10 @@ class KeyboardTest(unittest.TestCase):
         # Every call on the terminal takes 100 ms longer under strace, so that the keys come
         # while the probe switches its terminal: one typed while the terminal still echoes
         # itself, the rest as soon as the edit mode shows.
-        slow = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=ioctl",
-                "-e", "inject=ioctl:delay_exit=100000",
-                # A sanitized probe's leak check cannot run under a tracer.
-                "-E", "ASAN_OPTIONS=" + os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"]
         for before, at_switch, value in [(b"", b"7\r", 7), (b"4", b"2\r", 42),
                                          (b"", b"1\x7f" b"56\r", 56)]:
             with self.subTest(before=before, at_switch=at_switch):
-                terminal = self.run_probe(["write:Enter - ", "sleep:300", "read"], under=slow)
+                terminal = self.run_probe(["write:Enter - ", "sleep:300", "read"], under=SLOW)
                 terminal.expect(b"Enter - ")
                 terminal.type(before)
                 terminal.wait_for_mode(True)
@@ -187,6 +188,17 @@ class KeyboardTest(unittest.TestCase):
                 self.assertEqual(terminal.expect(b"read %d\n" % value),
                                  before + at_switch.replace(b"\x7f", b"\b \b").replace(b"\r", b"\n"))
                 self.assert_ended(terminal, "exit 0")
+
+    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
+    def test_a_signal_as_the_edit_mode_begins_puts_the_mode_back(self):
+        # The signal comes as soon as the edit mode shows, while the probe is still in the call
+        # that set it (100 ms longer under strace).
+        for sig in (signal.SIGHUP, signal.SIGTERM):
+            with self.subTest(signal=sig):
+                terminal = self.run_probe(["read"], under=SLOW)
+                terminal.wait_for_mode(True)
+                os.kill(terminal.reader(), sig)
+                self.assert_ended(terminal, "signal %d" % sig)
 
 
 if __name__ == "__main__":
