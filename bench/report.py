@@ -17,6 +17,7 @@ SHORT = {"tommath": "tommath", "boost": "Boost", "python": "Python"}
 # Ratios marked on the picture's logarithmic axes.
 TICKS = [0.5, 0.75, 1, 1.25, 1.5, 2, 3, 5, 10, 20, 50, 100, 200, 500, 1000]
 WIDE_TICKS = [0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000]  # for a range of more than 30
+FINE_TICKS = [0.7, 0.8, 0.9, 1, 1.1, 1.2, 1.3, 1.4, 1.5]  # for a range that TICKS marks twice or less
 
 
 def read_csv(path):
@@ -147,6 +148,8 @@ def picture(rows, path):
         ax.set_xticklabels([str(s) for s in sizes])
         low, high = ax.get_ylim()
         ticks = [t for t in (WIDE_TICKS if high > 30 * low else TICKS) if low <= t <= high]
+        if len(ticks) < 3:
+            ticks = [t for t in FINE_TICKS if low <= t <= high]
         ax.set_yticks(ticks)
         ax.set_yticklabels([f"{t:g}" for t in ticks])
         ax.minorticks_off()
