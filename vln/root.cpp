@@ -227,64 +227,6 @@ void ExactRoot(Nat& r, const Nat& x, int n, Bounds known) {
   nat::Set(r, high);
 }
 
-// One pass's move of the estimate g >= 2: step := |x - g^n| div (n·g^(n-1)), damped to at most
-// g div 4. Returns the sign of x - g^n, +1 when they are equal.
-int PassStep(Nat& step, const Nat& x, int n, const Nat& g) {
-  nat::Scratch scratch;
-  Nat limit = MakeNatural(scratch);
-  nat::ShiftRight(limit.limb, g.limb, g.len, 2);
-  limit.len = g.len;
-  nat::Trim(limit);
-
-  Nat power = MakeNatural(scratch);  // g^(n-1)
-  int sign;
-  if (!PowerFits(power, g, n - 1)) {
-    // g^(n-1) > x, so (g^n - x) div (n·g^(n-1)) = floor(g/n - ε) with 0 < ε < 1/n:
-    // (g - 1) div n.
-    sign = -1;
-    Nat& less = power;
-    nat::Set(less, g);
-    Decrement(less);
-    DivSmall(step, less, static_cast<Limb>(n));
-  } else {
-    Nat gn = MakeNatural(scratch);  // g^n
-    if (n == 2) {
-      nat::Sqr(gn, g);
-    } else {
-      nat::Mul(gn, power, g);
-    }
-    sign = nat::Cmp(x, gn) >= 0 ? 1 : -1;
-    if (limit.len == 0) {  // every step is damped to 0: only the sign counts
-      step.len = 0;
-      return sign;
-    }
-    Nat& difference = gn;  // |x - g^n|, in place
-    if (sign > 0) {
-      SubFrom(difference, x, gn);
-    } else {
-      SubFrom(difference, gn, x);
-    }
-    Nat divisor = MakeNatural(scratch);  // n·g^(n-1)
-    MulSmall(divisor, power, static_cast<Limb>(n));
-    DivFloor(step, difference, divisor);
-  }
-  if (nat::Cmp(step, limit) >= 0) nat::Set(step, limit);
-  return sign;
-}
-
-// The first estimate's exponent: bits div n in the unit's 16-bit arithmetic, at least 1.
-int FirstExponent(int bits, int n) {
-  const int a = bits / n;
-  return a == 0 ? 1 : a;
-}
-
-// How the passes ended: the sign of x - g^n in the last one (+1 when equal), and whether it
-// left g where it was.
-struct PassEnd {
-  int sign = 1;
-  bool settled = false;
-};
-
 // q := x div g for g >= 1; returns whether x mod g is nonzero. A g of one limb or a power of two
 // leaves the remainder at hand; otherwise the quotient alone is found, and the low limbs of x and
 // q·g, which agree whenever the remainder is zero, nearly always show that it is not, so that the
@@ -317,30 +259,66 @@ bool DivFloorInexact(Nat& q, Nat& product, const Nat& x, const Nat& g) {
   return nat::Cmp(product, x) != 0;
 }
 
-// a := a div 2.
-void Halve(Nat& a) {
-  if (a.len == 0) return;
-  nat::ShiftRight(a.limb, a.limb, a.len, 1);
-  nat::Trim(a);
-}
-
-// A pass's step from Q = x div g alone, with no square of g: x >= g^2 exactly when Q >= g, and
-// then (x - g^2) div 2g = (Q - g) div 2, as x/g - g lies in [Q - g, Q - g + 1). Otherwise
-// (g^2 - x) div 2g = (g - Q - [x mod g > 0]) div 2, since g - x/g lies in (g - Q - 1, g - Q],
-// and equals g - Q only when g divides x. Returns the sign of x - g^2, +1 when they are equal;
-// step is undamped. quotient and product are room for the division.
-int QuotientStep(Nat& step, Nat& quotient, Nat& product, const Nat& x, const Nat& g) {
-  const bool inexact = DivFloorInexact(quotient, product, x, g);
+// A pass's step from Q = x div p, p = g^(n-1), with no power g^n: x >= g^n exactly when
+// Q >= g, and then (x - g^n) div (n·p) = (Q - g) div n, as x/p - g lies in [Q - g, Q - g + 1).
+// Otherwise (g^n - x) div (n·p) = (g - Q - [x mod p > 0]) div n, since g - x/p lies in
+// (g - Q - 1, g - Q], and equals g - Q only when p divides x. Returns the sign of x - g^n, +1
+// when they are equal; step is undamped. quotient and product are room for the division.
+int QuotientStep(Nat& step, Nat& quotient, Nat& product, const Nat& x, int n, const Nat& power,
+                 const Nat& g) {
+  const bool inexact = DivFloorInexact(quotient, product, x, power);
+  int sign = 1;
   if (nat::Cmp(quotient, g) >= 0) {
     SubFrom(step, quotient, g);
-    Halve(step);
-    return 1;
+  } else {
+    sign = -1;
+    SubFrom(step, g, quotient);
+    if (inexact) Decrement(step);
   }
-  SubFrom(step, g, quotient);
-  if (inexact) Decrement(step);
-  Halve(step);
-  return -1;
+  DivSmall(step, step, static_cast<Limb>(n));
+  return sign;
 }
+
+// One pass's move of the estimate g >= 2: step := |x - g^n| div (n·g^(n-1)), damped to at most
+// g div 4. Returns the sign of x - g^n, +1 when they are equal.
+int PassStep(Nat& step, const Nat& x, int n, const Nat& g) {
+  nat::Scratch scratch;
+  Nat limit = MakeNatural(scratch);
+  nat::ShiftRight(limit.limb, g.limb, g.len, 2);
+  limit.len = g.len;
+  nat::Trim(limit);
+
+  Nat power = MakeNatural(scratch);  // g^(n-1)
+  int sign;
+  if (!PowerFits(power, g, n - 1)) {
+    // g^(n-1) > x, so (g^n - x) div (n·g^(n-1)) = floor(g/n - ε) with 0 < ε < 1/n:
+    // (g - 1) div n.
+    sign = -1;
+    Nat& less = power;
+    nat::Set(less, g);
+    Decrement(less);
+    DivSmall(step, less, static_cast<Limb>(n));
+  } else {
+    Nat quotient = MakeNatural(scratch);
+    Nat product = MakeNatural(scratch);
+    sign = QuotientStep(step, quotient, product, x, n, power, g);
+  }
+  if (nat::Cmp(step, limit) >= 0) nat::Set(step, limit);
+  return sign;
+}
+
+// The first estimate's exponent: bits div n in the unit's 16-bit arithmetic, at least 1.
+int FirstExponent(int bits, int n) {
+  const int a = bits / n;
+  return a == 0 ? 1 : a;
+}
+
+// How the passes ended: the sign of x - g^n in the last one (+1 when equal), and whether it
+// left g where it was.
+struct PassEnd {
+  int sign = 1;
+  bool settled = false;
+};
 
 // difference := |x - g^2|; returns the sign of x - g^2, +1 when they are equal.
 int SquareDifference(Nat& difference, const Nat& x, const Nat& g) {
@@ -382,7 +360,7 @@ PassEnd SquarePasses(Nat& g, const Nat& x, int a) {
     limit.len = g.len;
     nat::Trim(limit);
     if (!carried) {
-      end.sign = QuotientStep(step, difference, remainder, x, g);
+      end.sign = QuotientStep(step, difference, remainder, x, 2, g, g);
       if (limit.len == 0) {  // every step is damped to 0
         end.settled = true;
         break;
