@@ -6,6 +6,10 @@
 // For degrees above 2 the passes alone can end off by one or more, so a silent correction then
 // makes the result exactly floor(x^(1/n)).
 //
+// A pass needs neither g^n nor the difference x - g^n: the step and the sign follow from the
+// quotient x div g^(n-1) and whether it leaves a remainder (QuotientStep), which spares the
+// power g^n. Square roots switch, once the steps are short, to carrying x - g^2 from pass to pass.
+//
 // The arithmetic runs on 64-bit limbs borrowed from the unit's scratch arena, so radicands of up
 // to kMaxCapacity words need no room in the work numbers. A power of an estimate longer than the
 // widest radicand is known to exceed it, and the pass's step then follows from g and n alone.
