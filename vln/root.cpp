@@ -279,7 +279,12 @@ int QuotientStep(Nat& step, Nat& quotient, Nat& product, const Nat& x, int n, co
     SubFrom(step, g, quotient);
     if (inexact) Decrement(step);
   }
-  DivSmall(step, step, static_cast<Limb>(n));
+  if (n == 2) {  // the square root's passes: a shift
+    if (step.len != 0) nat::ShiftRight(step.limb, step.limb, step.len, 1);
+    nat::Trim(step);
+  } else {
+    DivSmall(step, step, static_cast<Limb>(n));
+  }
   return sign;
 }
 
