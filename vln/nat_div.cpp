@@ -39,9 +39,11 @@
 // it is above -q1·B^t > -D1·B^t >= -D, so q is at least q1 - 1. Whenever r1 >= q1 the dropped
 // term q1·D0 < q1·B^t cannot outweigh r1·B^t and q = q1; only when r1 < q1, for a random
 // dividend at odds of about q1/D1, does one product q1·D0 decide between the two (DivQ).
-// A quotient about as long as the divisor leaves nothing to drop at once: its high half goes by
-// DivHalf, with the remainder that the low half needs, and the low half, short against the
-// divisor, by the dropping above, which saves the low half's product with the divisor.
+// A quotient about as long as the divisor, or up to twice as long, leaves nothing to drop at
+// once: the limbs above the divisor's length and then the high half of the rest go by the
+// recursive division, with the remainder that the next part needs, and the low half, short
+// against the divisor, by the dropping above, which saves the low half's product with the
+// divisor.
 #include <algorithm>
 #include <bit>
 
@@ -234,16 +236,22 @@ void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
 
 namespace {
 
-// A quotient of dn - 1 or dn limbs: the high half with its remainder, then the low half by DivQ,
-// whose divisor is then well longer than its quotient.
+// A quotient of dn - 1 up to 2·dn limbs: the limbs above dn with their remainder, then the high
+// half of the rest with its remainder, and the low half by DivQ, whose divisor is then
+// well longer than its quotient.
 void DivQHalves(Limb* q, const Limb* a, int an, const Limb* d, int dn) {
   const int qn = an - dn + 1;
   Scratch scratch;
   Limb* u = scratch.Take(an + 1);
   Limb* v = scratch.Take(dn);
   Normalize(u, v, a, an, d, dn);
-  const int k = qn / 2;
-  DivHalf(q + k, u + k, v, dn, qn - k, k, scratch.Take(qn));
+  int hn = qn;  // the quotient limbs left for the halves
+  if (qn > dn) {
+    DivRecursive(q + dn, u + dn, v, dn, qn - dn, scratch.Take(dn));
+    hn = dn;
+  }
+  const int k = hn / 2;
+  DivHalf(q + k, u + k, v, dn, hn - k, k, scratch.Take(hn));
   // u[0..dn+k) is now below v·B^k, so the quotient's limb k is 0.
   Limb* low = scratch.Take(k + 1);
   DivQ(low, u, dn + k, v, dn);
@@ -262,7 +270,7 @@ void DivQ(Limb* q, const Limb* a, int an, const Limb* d, int dn) {
   Scratch scratch;
   const int t = dn - qn - 1;  // the limbs dropped from both
   if (t <= 0) {
-    if (qn > dn || qn < kDivRecursiveThreshold) {
+    if (qn > 2 * dn || qn < kDivRecursiveThreshold) {
       DivRem(q, scratch.Take(dn), a, an, d, dn);
     } else {
       DivQHalves(q, a, an, d, dn);

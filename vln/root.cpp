@@ -6,10 +6,15 @@
 // For degrees above 2 the passes alone can end off by one or more, so a silent correction then
 // makes the result exactly floor(x^(1/n)).
 //
+// A pass needs neither g^n nor the difference x - g^n: the step and the sign follow from the
+// quotient x div g^(n-1) and whether it leaves a remainder (QuotientStep), which spares the
+// power g^n. Square roots switch, once the steps are short, to carrying x - g^2 from pass to pass.
+//
 // The arithmetic runs on 64-bit limbs borrowed from the unit's scratch arena, so radicands of up
 // to kMaxCapacity words need no room in the work numbers. A power of an estimate longer than the
 // widest radicand is known to exceed it, and the pass's step then follows from g and n alone.
 #include <algorithm>
+#include <bit>
 
 #include "platform/platform.hpp"
 #include "vln/internal.hpp"
@@ -226,6 +231,63 @@ void ExactRoot(Nat& r, const Nat& x, int n, Bounds known) {
   nat::Set(r, high);
 }
 
+// q := x div g for g >= 1; returns whether x mod g is nonzero. A g of one limb or a power of two
+// leaves the remainder at hand; otherwise the quotient alone is found, and the low limbs of x and
+// q·g, which agree whenever the remainder is zero, nearly always show that it is not, so that the
+// product q·g, in product, is made only when they agree. q and product must not be x or g.
+bool DivFloorInexact(Nat& q, Nat& product, const Nat& x, const Nat& g) {
+  assert(g.len > 0);
+  if (nat::Cmp(x, g) < 0) {
+    q.len = 0;
+    return x.len != 0;
+  }
+  if (g.len == 1) return DivSmall(q, x, g.limb[0]) != 0;
+  const int shift = nat::kLimbBits * (g.len - 1) + std::countr_zero(g.limb[g.len - 1]);
+  if (std::has_single_bit(g.limb[g.len - 1]) &&
+      std::all_of(g.limb, g.limb + g.len - 1, [](Limb l) { return l == 0; })) {
+    const int limbs = shift / nat::kLimbBits;
+    const unsigned bits = static_cast<unsigned>(shift % nat::kLimbBits);
+    q.len = x.len - limbs;
+    Limb below = 0;
+    if (bits == 0) {
+      std::copy_n(x.limb + limbs, q.len, q.limb);
+    } else {
+      below = nat::ShiftRight(q.limb, x.limb + limbs, q.len, bits);
+    }
+    nat::Trim(q);
+    return below != 0 || std::any_of(x.limb, x.limb + limbs, [](Limb l) { return l != 0; });
+  }
+  DivFloor(q, x, g);
+  if (x.limb[0] != q.limb[0] * g.limb[0]) return true;
+  nat::Mul(product, q, g);
+  return nat::Cmp(product, x) != 0;
+}
+
+// A pass's step from Q = x div p, p = g^(n-1), with no power g^n: x >= g^n exactly when
+// Q >= g, and then (x - g^n) div (n·p) = (Q - g) div n, as x/p - g lies in [Q - g, Q - g + 1).
+// Otherwise (g^n - x) div (n·p) = (g - Q - [x mod p > 0]) div n, since g - x/p lies in
+// (g - Q - 1, g - Q], and equals g - Q only when p divides x. Returns the sign of x - g^n, +1
+// when they are equal; step is undamped. quotient and product are room for the division.
+int QuotientStep(Nat& step, Nat& quotient, Nat& product, const Nat& x, int n, const Nat& power,
+                 const Nat& g) {
+  const bool inexact = DivFloorInexact(quotient, product, x, power);
+  int sign = 1;
+  if (nat::Cmp(quotient, g) >= 0) {
+    SubFrom(step, quotient, g);
+  } else {
+    sign = -1;
+    SubFrom(step, g, quotient);
+    if (inexact) Decrement(step);
+  }
+  if (n == 2) {  // the square root's passes: a shift
+    if (step.len != 0) nat::ShiftRight(step.limb, step.limb, step.len, 1);
+    nat::Trim(step);
+  } else {
+    DivSmall(step, step, static_cast<Limb>(n));
+  }
+  return sign;
+}
+
 // One pass's move of the estimate g >= 2: step := |x - g^n| div (n·g^(n-1)), damped to at most
 // g div 4. Returns the sign of x - g^n, +1 when they are equal.
 int PassStep(Nat& step, const Nat& x, int n, const Nat& g) {
@@ -246,26 +308,9 @@ int PassStep(Nat& step, const Nat& x, int n, const Nat& g) {
     Decrement(less);
     DivSmall(step, less, static_cast<Limb>(n));
   } else {
-    Nat gn = MakeNatural(scratch);  // g^n
-    if (n == 2) {
-      nat::Sqr(gn, g);
-    } else {
-      nat::Mul(gn, power, g);
-    }
-    sign = nat::Cmp(x, gn) >= 0 ? 1 : -1;
-    if (limit.len == 0) {  // every step is damped to 0: only the sign counts
-      step.len = 0;
-      return sign;
-    }
-    Nat& difference = gn;  // |x - g^n|, in place
-    if (sign > 0) {
-      SubFrom(difference, x, gn);
-    } else {
-      SubFrom(difference, gn, x);
-    }
-    Nat divisor = MakeNatural(scratch);  // n·g^(n-1)
-    MulSmall(divisor, power, static_cast<Limb>(n));
-    DivFloor(step, difference, divisor);
+    Nat quotient = MakeNatural(scratch);
+    Nat product = MakeNatural(scratch);
+    sign = QuotientStep(step, quotient, product, x, n, power, g);
   }
   if (nat::Cmp(step, limit) >= 0) nat::Set(step, limit);
   return sign;
@@ -295,32 +340,59 @@ int SquareDifference(Nat& difference, const Nat& x, const Nat& g) {
   return -1;
 }
 
-// The passes for n = 2 from g = 2^a, one dot each. They are PassStep's passes, but each carries
-// x - g^2 over to the next one instead of squaring g again: with the step s and the remainder r
-// of |x - g^2| by 2g, an undamped step makes x - (g + s)^2 = r - s^2, or x - (g - s)^2 =
-// -(r + s^2) when g^2 > x, so a pass squares only s, which is short once the passes close in.
-// While s is about as long as g, the quotient alone and a square of the new g cost less.
+// Whether a pass that made the undamped step s from g leaves the next step short against g.
+// Newton's error goes from e to about e^2/2g, so the next step has some 2·bits(s) - bits(g) bits.
+bool NextStepShort(const Nat& s, const Nat& g) {
+  const int g_bits = nat::kLimbBits * g.len;
+  return 2 * (2 * nat::kLimbBits * s.len - g_bits) < g_bits;
+}
+
+// The passes for n = 2 from g = 2^a, one dot each, in two phases. While the steps are long, a
+// pass divides x by g alone (QuotientStep), which costs about as much as the division of x - g^2
+// by 2g and saves the square of g. Once they are short, each pass carries x - g^2 over to the
+// next one: with the step s and the remainder r of |x - g^2| by 2g, an undamped step makes
+// x - (g + s)^2 = r - s^2, or x - (g - s)^2 = -(r + s^2) when g^2 > x, so a pass divides a
+// number shorter than x and squares only s.
 PassEnd SquarePasses(Nat& g, const Nat& x, int a) {
   nat::Scratch scratch;
-  Nat difference = MakeNatural(scratch);  // |x - g^2|
+  Nat difference = MakeNatural(scratch);  // |x - g^2| once the steps are short; x div g before
   Nat divisor = MakeNatural(scratch);     // 2g, then s^2
   Nat remainder = MakeNatural(scratch);
   Nat step = MakeNatural(scratch);
   Nat limit = MakeNatural(scratch);
   SetPowerOfTwo(g, a);
   PassEnd end;
-  SetPowerOfTwo(difference, 2 * a);  // g^2
-  if (nat::Cmp(x, difference) >= 0) {
-    SubFrom(difference, x, difference);
-  } else {
-    SubFrom(difference, difference, x);
-    end.sign = -1;
-  }
+  bool carried = false;  // whether difference holds |x - g^2|, with its sign in end.sign
   for (int pass = 1; pass <= kPasses; ++pass) {
     platform::WriteChar('.');
     nat::ShiftRight(limit.limb, g.limb, g.len, 2);
     limit.len = g.len;
     nat::Trim(limit);
+    if (!carried) {
+      end.sign = QuotientStep(step, difference, remainder, x, 2, g, g);
+      if (limit.len == 0) {  // every step is damped to 0
+        end.settled = true;
+        break;
+      }
+      const bool damped = nat::Cmp(step, limit) >= 0;
+      const bool next_short = !damped && NextStepShort(step, g);
+      if (damped) nat::Set(step, limit);
+      if (step.len == 0) {
+        end.settled = true;
+        break;
+      }
+      if (end.sign > 0) {
+        AddTo(g, g, step);
+      } else {
+        SubFrom(g, g, step);
+      }
+      if (pass == kPasses) break;
+      if (next_short) {
+        end.sign = SquareDifference(difference, x, g);
+        carried = true;
+      }
+      continue;
+    }
     if (limit.len == 0) {  // every step is damped to 0
       end.settled = true;
       break;
@@ -328,14 +400,7 @@ PassEnd SquarePasses(Nat& g, const Nat& x, int a) {
     const Limb carry = nat::ShiftLeft(divisor.limb, g.limb, g.len, 1);
     divisor.len = g.len;
     if (carry != 0) divisor.limb[divisor.len++] = carry;
-    // A step nearly as long as g costs as much to square as g, and then the quotient alone is
-    // cheaper than the quotient and remainder.
-    const bool long_step = 4 * (difference.len - divisor.len + 1) >= 3 * g.len;
-    if (long_step) {
-      DivFloor(step, difference, divisor);
-    } else {
-      DivRemFloor(step, remainder, difference, divisor);
-    }
+    DivRemFloor(step, remainder, difference, divisor);
     const bool damped = nat::Cmp(step, limit) >= 0;
     if (damped) nat::Set(step, limit);
     if (step.len == 0) {
@@ -348,7 +413,7 @@ PassEnd SquarePasses(Nat& g, const Nat& x, int a) {
       SubFrom(g, g, step);
     }
     if (pass == kPasses) break;
-    if (damped || long_step) {
+    if (damped) {
       end.sign = SquareDifference(difference, x, g);
       continue;
     }

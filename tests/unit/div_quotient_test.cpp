@@ -133,13 +133,14 @@ TEST(DivQuotient, MatchesGmp) {
   EXPECT_GT(estimate_too_big, 0);
 }
 
-// Quotients of one and two limbs, and of about as many limbs as the divisor, which divide in
-// halves.
+// Quotients of one and two limbs, and of about as many limbs as the divisor up to twice as many,
+// which divide in halves after the limbs above the divisor's length.
 TEST(DivQuotient, QuotientsOfEdgeLengths) {
   auto random = DifferentialRandom();
   for (int dn = 2; dn <= kMaxDivisor; ++dn) {
-    for (const int qn : {1, 2, dn - 2, dn - 1, dn, dn + 1}) {
-      if (qn < 1) continue;
+    for (const int qn :
+         {1, 2, dn - 2, dn - 1, dn, dn + 1, dn + 2, dn + dn / 2, 2 * dn, 2 * dn + 1}) {
+      if (qn < 1 || dn + qn - 1 > kMaxDividend) continue;
       const Limbs d = RandomDivisor(random, dn);
       const int an = dn + qn - 1;
       const Limbs a = LimbsOf(RandomDividend(random, an, ValueOf(d)), an);

@@ -117,6 +117,47 @@ TEST_F(RootDifferential, PerfectPowersAndTheirNeighboursMatchGmp) {
   }
 }
 
+TEST_F(RootDifferential, SquareRootsWhoseSecondEstimateLeavesARemainderOfZeroLowLimbs) {
+  // x = t·2^a + low with the first estimate 2^a above the root: the second estimate g depends
+  // on t alone (low > 0), and low is then chosen to make x mod g zero, a multiple of 2^64, or
+  // just above zero or below g, so that x's low limb agrees with that of (x div g)·g or not.
+  std::mt19937_64 random = DifferentialRandom();
+  for (int words : {8, 9, 16, 33, 100, 250, 501, 999, 1000}) {
+    const mp_bitcnt_t bits = 16 * static_cast<mp_bitcnt_t>(words);
+    const mp_bitcnt_t a = bits / 2;
+    for (int round = 0; round < 4; ++round) {
+      mpz_class t = ToMpz(*MakeNumber(RandomWords(random, words)));
+      t = t % (mpz_class(1) << (bits - a)) | mpz_class(1) << (bits - a - 1);
+      const mpz_class g1 = mpz_class(1) << a;
+      const mpz_class x1 = (t << a) + 1;
+      mpz_class step = (g1 * g1 - x1) / (2 * g1);
+      if (step >= g1 / 4) step = g1 / 4;
+      const mpz_class g = g1 - step;
+      const mpz_class word = mpz_class(1) << 64;
+      for (const mpz_class& remainder :
+           {mpz_class(0), word, mpz_class(word * (round + 2)), mpz_class(1), mpz_class(g - 1)}) {
+        if (remainder >= g) continue;
+        mpz_class low = (remainder - (t << a)) % g;
+        if (low < 0) low += g;
+        if (low == 0) low += g;
+        if (low >= g1) continue;
+        const mpz_class x = (t << a) + low;
+        ASSERT_EQ(x % g, remainder);
+        ExpectRoot(fake, 2, *FromMpz(x));
+      }
+    }
+  }
+}
+
+TEST_F(RootDifferential, SquareRootsOfPowersOfTwoMatchGmp) {
+  // The first estimate then divides the radicand, or leaves a remainder of its top bit alone.
+  for (unsigned long e = 0; e < 16000; e += e < 300 ? 1 : 97) {
+    const mpz_class x = mpz_class(1) << e;
+    ExpectRoot(fake, 2, *FromMpz(x));
+    ExpectRoot(fake, 2, *FromMpz(mpz_class(x + (x >> 1))));
+  }
+}
+
 TEST_F(RootDifferential, RadicandsOfTheWholeWorkingSizeMatchGmp) {
   // Every power of the estimates is longer than the working size. For 2^16000 - 1 the degrees
   // 443 and 512 meet an estimate that n divides while g^(n-1) is past every radicand.
