@@ -4,8 +4,9 @@
 # whole programs against their GMP counterparts, and joins it all into one table and a picture.
 # Kept in build/bench/: results.md (the table), results.json, ratios.png and log.txt (all the
 # output); results.md and ratios.png are also copied to bench/ for the README.
-#   BENCH_MIN_TIME  seconds per benchmark (default 0.2)
-#   BENCH_FILTER    regex of the cases to run (default all)
+#   BENCH_MIN_TIME     seconds per repetition of a benchmark (default 0.1)
+#   BENCH_REPETITIONS  repetitions of each benchmark, the fastest counts (default 5)
+#   BENCH_FILTER       regex of the cases to run (default all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,7 +35,10 @@ title="# Benchmarks of $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse 
 {
   echo "$title"
   echo
-  "$out/bin/vln_bench" --benchmark_min_time="${BENCH_MIN_TIME:-0.2}" \
+  # Repetitions interleaved at random, so that a burst of the machine's other work slows one
+  # repetition of several cases instead of every repetition of one.
+  "$out/bin/vln_bench" --benchmark_min_time="${BENCH_MIN_TIME:-0.1}" \
+    --benchmark_repetitions="${BENCH_REPETITIONS:-5}" --benchmark_enable_random_interleaving=true \
     --benchmark_filter="$filter" --csv="$out/unit.csv" --operands="$out/operands.json" |
     sed '/^Unit Init Now!$/d'
   echo

@@ -1,8 +1,9 @@
 // The unit's operations against GMP and the peers, libtommath and Boost cpp_int, on the same
 // operands. Each case runs as one benchmark per library, "<case>/vln", "<case>/gmp",
 // "<case>/tommath" and "<case>/boost"; after the run the times per operation go to a CSV file
-// (--csv=FILE) that bench/report.py turns into the table. --operands=FILE writes the operands
-// and GMP's results for bench/python_bench.py, which times Python's int on them.
+// (--csv=FILE), the fastest of the repetitions, that bench/report.py turns into the table.
+// --operands=FILE writes the operands and GMP's results for bench/python_bench.py, which times
+// Python's int on them.
 //
 // Before a case is timed its result is checked against GMP once, so that a wrong or unfinished
 // operation fails its case instead of being timed.
@@ -826,8 +827,9 @@ class KeepingReporter : public benchmark::ConsoleReporter {
       Result& result = results[run.benchmark_name()];
       if (run.error_occurred) {
         result.error = run.error_message;
-      } else {
-        result.ns = run.GetAdjustedRealTime() * Multiplier(run.time_unit);
+      } else {  // the fastest repetition: the others met more of the machine's other work
+        const double ns = run.GetAdjustedRealTime() * Multiplier(run.time_unit);
+        if (result.ns == 0 || ns < result.ns) result.ns = ns;
       }
     }
     ConsoleReporter::ReportRuns(runs);
