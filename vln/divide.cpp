@@ -16,7 +16,7 @@ namespace vln {
 namespace {
 
 // Dividends of at most this many limbs are divided on limbs on the stack, without the arena.
-constexpr int kShortLimbs = 8;
+constexpr int kShortLimbs = nat::kShortDivLimbs;
 
 void DivideLimbs(nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem, std::int16_t sign,
                  int length, Vln& r, Vln& x);
@@ -92,21 +92,23 @@ void DivideLimbs(nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem, std::
   if (v.len == 1) {
     rem.limb[0] = nat::DivRem1(q.limb, u.limb, u.len, v.limb[0]);
     rem.len = 1;
+  } else if (u.cap <= kShortLimbs) {
+    nat::DivRemShort(q.limb, rem.limb, u.limb, u.len, v.limb, v.len);
+    rem.len = v.len;
   } else {
     nat::DivRem(q.limb, rem.limb, u.limb, u.len, v.limb, v.len);
     rem.len = v.len;
   }
   q.len = u.len - v.len + 1;
-  nat::Trim(q);
-  nat::Trim(rem);
+  const int quotient_words = nat::TrimToWords(q);
+  const int remainder_words = nat::TrimToWords(rem);
 
   // Both results are stored over the dividend's length, zero words above them.
-  const int quotient_words = nat::WordLength(q);
   StoreWords(quotient.Words, length, q);
   quotient.Len = static_cast<std::int16_t>(quotient_words);
   quotient.Sign = sign;
   StoreWords(r.Words, length, rem);
-  r.Len = static_cast<std::int16_t>(nat::WordLength(rem));
+  r.Len = static_cast<std::int16_t>(remainder_words);
   r.Sign = sign;
   StoreWords(x.Words, quotient_words, q);  // x := Work(5)
   x.Len = quotient.Len;

@@ -202,6 +202,51 @@ TEST_F(DivideTest, QuotientEstimatesThatNeedCorrecting) {
   }
 }
 
+// Dividends of up to 32 words by divisors of up to 8 limbs, from limbs of the patterns that
+// push a quotient estimate to its edges: top limbs of the remainder equal to the divisor's, an
+// estimate one too big that takes the divisor back, and every normalising shift.
+TEST_F(DivideTest, ShortDividendsOfEdgeLimbs) {
+  constexpr std::uint64_t kOnes = ~std::uint64_t{0};
+  const std::uint64_t edges[] = {0, 1, kOnes, kOnes - 1, 0x8000000000000000u, 0x7fffffffffffffffu};
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  auto limb = [&] { return next() % 3 == 0 ? next() : edges[next() % 6]; };
+  auto words_of = [](const mpz_class& a) {
+    Words w(mpz_size(a.get_mpz_t()) * 4);
+    for (std::size_t i = 0; i < w.size(); ++i)
+      w[i] = static_cast<std::uint16_t>(
+          mpz_getlimbn(a.get_mpz_t(), static_cast<mp_size_t>(i / 4)) >> (16 * (i % 4)));
+    while (!w.empty() && w.back() == 0) w.pop_back();
+    return w;
+  };
+  for (int trial = 0; trial < 20000; ++trial) {
+    mpz_class divisor = 0;
+    const int dn = 2 + static_cast<int>(next() % 7);
+    for (int i = 0; i < dn; ++i) divisor = divisor << 64 | mpz_class(std::to_string(limb()));
+    divisor >>= static_cast<unsigned>(next() % 64);
+    if (divisor == 0) continue;
+    mpz_class quotient = 0;
+    for (int i = 0; i < 8; ++i) quotient = quotient << 64 | mpz_class(std::to_string(limb()));
+    mpz_class dividend = divisor * quotient;
+    dividend += next() % 2 == 0 ? mpz_class(divisor - 1)
+                                : mpz_class(mpz_class(std::to_string(next())) % divisor);
+    dividend %= mpz_class(1) << (64 * 8);
+    Number x = MakeNumber(words_of(dividend));
+    Number d = MakeNumber(words_of(divisor));
+    Number r = MakeNumber({});
+    Divide(*d, *r, *x);
+    const std::string what = dividend.get_str(16) + " / " + divisor.get_str(16);
+    ASSERT_EQ(ToMpz(*x), dividend / divisor) << what;
+    ASSERT_EQ(ToMpz(*r), dividend % divisor) << what;
+    ASSERT_EQ(ToMpz(Work(5)), dividend / divisor) << what;
+  }
+}
+
 // Long divisions, up to 1000 words by 500, whose quotients are all ones or whose divisors have a
 // top word of 1, of all ones or of a lone top bit over all ones: there the estimated halves of a
 // long quotient come out too big, by up to two, and are corrected by adding the divisor back.
