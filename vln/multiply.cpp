@@ -260,7 +260,9 @@ VLN_INLINE bool Zero(const std::uint16_t* words, int n) {
 }
 
 // Bit 0 set when acc[0..acc_words) holds a nonzero word, bit 1 when carry[0..carry_words) does.
-#if defined(__x86_64__)
+// An AVX2 build is chosen at run time where the processor has it; the portable build pins the
+// baseline one, so that it is tested too.
+#if defined(__x86_64__) && !defined(VLN_PORTABLE_KERNELS)
 __attribute__((target_clones("avx2", "default")))
 #endif
 unsigned
