@@ -58,6 +58,15 @@ void SubFrom(Nat& r, const Nat& a, const Nat& b) {
   nat::Trim(r);
 }
 
+// g := g + step for a positive sign, g - step otherwise: one pass's move.
+void Move(Nat& g, const Nat& step, int sign) {
+  if (sign > 0) {
+    AddTo(g, g, step);
+  } else {
+    SubFrom(g, g, step);
+  }
+}
+
 // a := a + 1 or a - 1 (a >= 1).
 void Increment(Nat& a) {
   const Limb carry = nat::Add1(a.limb, a.limb, a.len, 1);
@@ -381,11 +390,7 @@ PassEnd SquarePasses(Nat& g, const Nat& x, int a) {
         end.settled = true;
         break;
       }
-      if (end.sign > 0) {
-        AddTo(g, g, step);
-      } else {
-        SubFrom(g, g, step);
-      }
+      Move(g, step, end.sign);
       if (pass == kPasses) break;
       if (next_short) {
         end.sign = SquareDifference(difference, x, g);
@@ -407,11 +412,7 @@ PassEnd SquarePasses(Nat& g, const Nat& x, int a) {
       end.settled = true;
       break;
     }
-    if (end.sign > 0) {
-      AddTo(g, g, step);
-    } else {
-      SubFrom(g, g, step);
-    }
+    Move(g, step, end.sign);
     if (pass == kPasses) break;
     if (damped) {
       end.sign = SquareDifference(difference, x, g);
@@ -441,11 +442,7 @@ PassEnd AnyPasses(Nat& g, const Nat& x, int n, int a) {
     platform::WriteChar('.');
     end.sign = PassStep(step, x, n, g);
     end.settled = step.len == 0;
-    if (end.sign > 0) {
-      AddTo(g, g, step);
-    } else {
-      SubFrom(g, g, step);
-    }
+    Move(g, step, end.sign);
   }
   return end;
 }
