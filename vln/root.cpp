@@ -379,34 +379,18 @@ PassEnd SquarePasses(Nat& g, const Nat& x, int a) {
     nat::Trim(limit);
     if (!carried) {
       end.sign = QuotientStep(step, difference, remainder, x, 2, g, g);
-      if (limit.len == 0) {  // every step is damped to 0
-        end.settled = true;
-        break;
-      }
-      const bool damped = nat::Cmp(step, limit) >= 0;
-      const bool next_short = !damped && NextStepShort(step, g);
-      if (damped) nat::Set(step, limit);
-      if (step.len == 0) {
-        end.settled = true;
-        break;
-      }
-      Move(g, step, end.sign);
-      if (pass == kPasses) break;
-      if (next_short) {
-        end.sign = SquareDifference(difference, x, g);
-        carried = true;
-      }
-      continue;
+    } else if (limit.len != 0) {  // step := |x - g^2| div 2g, with its remainder
+      const Limb carry = nat::ShiftLeft(divisor.limb, g.limb, g.len, 1);
+      divisor.len = g.len;
+      if (carry != 0) divisor.limb[divisor.len++] = carry;
+      DivRemFloor(step, remainder, difference, divisor);
     }
     if (limit.len == 0) {  // every step is damped to 0
       end.settled = true;
       break;
     }
-    const Limb carry = nat::ShiftLeft(divisor.limb, g.limb, g.len, 1);
-    divisor.len = g.len;
-    if (carry != 0) divisor.limb[divisor.len++] = carry;
-    DivRemFloor(step, remainder, difference, divisor);
     const bool damped = nat::Cmp(step, limit) >= 0;
+    const bool next_short = !carried && !damped && NextStepShort(step, g);
     if (damped) nat::Set(step, limit);
     if (step.len == 0) {
       end.settled = true;
@@ -414,6 +398,13 @@ PassEnd SquarePasses(Nat& g, const Nat& x, int a) {
     }
     Move(g, step, end.sign);
     if (pass == kPasses) break;
+    if (!carried) {
+      if (next_short) {
+        end.sign = SquareDifference(difference, x, g);
+        carried = true;
+      }
+      continue;
+    }
     if (damped) {
       end.sign = SquareDifference(difference, x, g);
       continue;
