@@ -280,10 +280,9 @@ class PosixServices : public Services, private Keyboard {
   // Standard input, a buffer at a time.
   int Next() override {
     if (in_pos_ == in_len_) {
-      // A terminal's keys are waited for in poll, which a stop and continue cut short even though
-      // the signal handlers restart other calls: the line editor then redraws its line.
-      pollfd keys = {STDIN_FILENO, POLLIN, 0};
-      if (editing_ && ::poll(&keys, 1, -1) < 0 && errno == EINTR) return kInterrupted;
+      // A terminal's keys are waited for apart from the read, in a wait that a stop and continue
+      // cut short even though the signal handlers restart other calls: the line is then redrawn.
+      if (editing_ && !terminal::WaitForKey()) return kInterrupted;
       ssize_t n = ::read(STDIN_FILENO, in_, sizeof in_);
       if (n < 0 && errno == EINTR) return kInterrupted;
       if (n < 0) Fail(std::string("read error: ") + std::strerror(errno), kExitInputError);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -102,8 +103,8 @@ void Catch(int signal, void (*handler)(int)) {
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGTSTP);
   sigaddset(&action.sa_mask, SIGCONT);
-  // A write blocked at the stop goes on once continued; the wait for keys is a poll, which a stop
-  // still cuts short, so that the line is redrawn.
+  // A write blocked at the stop goes on once continued; the wait for keys (WaitForKey) is one that
+  // a stop still cuts short, so that the line is redrawn.
   action.sa_flags = SA_RESTART;
   sigaction(signal, &action, nullptr);
 }
@@ -171,6 +172,27 @@ bool TakeResumed() {
   if (!resumed) return false;
   resumed = 0;
   return true;
+}
+
+// The stop and continue signals are held while the flag is looked at, and pselect lets them in
+// as it begins to wait: one that comes just before the wait still cuts it short.
+bool WaitForKey() {
+  sigset_t held, waiting;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTSTP);
+  sigaddset(&held, SIGCONT);
+  sigprocmask(SIG_BLOCK, &held, &waiting);
+  int ready = 0;
+  if (!resumed) {
+    fd_set keys;
+    FD_ZERO(&keys);
+    FD_SET(STDIN_FILENO, &keys);
+    ready = pselect(STDIN_FILENO + 1, &keys, nullptr, nullptr, nullptr, &waiting);
+  }
+  const int error = errno;
+  sigprocmask(SIG_SETMASK, &waiting, nullptr);  // a signal held since the flag was looked at runs
+  errno = error;
+  return ready > 0 || (ready < 0 && errno != EINTR);  // an error shows in the read that follows
 }
 
 void Echo(std::string_view text) {

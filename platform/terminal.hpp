@@ -27,6 +27,10 @@ void Restore();
 // True once since the program was stopped and continued (the edited line is then redrawn).
 bool TakeResumed();
 
+// Waits until standard input has a key to read; false when a stop and continue came first, also
+// one that came just before the wait, so that the line editor redraws its line.
+bool WaitForKey();
+
 // How many of the keys waiting when the edit mode last began the terminal has already shown;
 // counted once.
 std::size_t TakeShownAhead();

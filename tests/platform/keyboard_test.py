@@ -19,10 +19,15 @@ from pty_session import LFLAG, Session, in_edit_mode  # noqa: E402
 
 PROBE = None
 # Every call on the terminal takes 100 ms longer under this, which widens the probe's mode switch.
-SLOW = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=ioctl",
-        "-e", "inject=ioctl:delay_exit=100000",
-        # A sanitized probe's leak check cannot run under a tracer.
-        "-E", "ASAN_OPTIONS=" + os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"]
+def delayed(call, microseconds):
+    """The start of a command that runs the probe with every call of one kind made longer."""
+    return ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
+            "-e", "inject=%s:delay_exit=%d" % (call, microseconds),
+            # A sanitized probe's leak check cannot run under a tracer.
+            "-E", "ASAN_OPTIONS=" + os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"]
+
+
+SLOW = delayed("ioctl", 100000)
 
 
 class KeyboardTest(unittest.TestCase):
@@ -171,6 +176,20 @@ class KeyboardTest(unittest.TestCase):
         terminal.expect(b"2\nread 42\n")
         self.assert_ended(terminal, "exit 0")
 
+    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
+    def test_a_continue_just_before_the_wait_for_keys_still_redraws_the_line(self):
+        # Every write takes 300 ms longer, so that the continue comes while the probe is still in
+        # the write that shows the key: its handler runs after the write, before the wait.
+        terminal = self.run_probe(["write:Enter - ", "read"], under=delayed("write", 300000))
+        terminal.expect(b"Enter - ")
+        terminal.wait_reading()
+        terminal.type(b"4")
+        terminal.expect(b"4")
+        os.kill(terminal.reader(), signal.SIGCONT)
+        terminal.expect(b"4")  # shown again without a key to wake the probe
+        terminal.type(b"2\r")
+        terminal.expect(b"2\nread 42\n")
+        self.assert_ended(terminal, "exit 0")
 
     @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
     def test_keys_typed_as_the_edit_mode_begins_are_shown_once(self):

@@ -22,10 +22,11 @@ TIMEOUT = 60  # seconds for any one thing to happen; it takes well under one wit
 # Indexes into a termios.tcgetattr() list.
 LFLAG, CC = 3, 6
 
-# The numbers of the system calls read, write and poll (a terminal's keys are waited for in
-# poll), as /proc/PID/syscall shows them.
-_CALLS = {"x86_64": (0, 1, 7), "aarch64": (63, 64, 73), "i686": (3, 4, 168), "i386": (3, 4, 168)}
-READ_CALL, WRITE_CALL, POLL_CALL = _CALLS.get(platform.machine(), _CALLS["x86_64"])
+# The numbers of the system calls read, write and pselect (a terminal's keys are waited for in
+# pselect), as /proc/PID/syscall shows them.
+_CALLS = {"x86_64": (0, 1, {270}), "aarch64": (63, 64, {72}), "i686": (3, 4, {308, 413}),
+          "i386": (3, 4, {308, 413})}
+READ_CALL, WRITE_CALL, WAIT_CALLS = _CALLS.get(platform.machine(), _CALLS["x86_64"])
 
 
 def in_edit_mode(mode):
@@ -48,9 +49,9 @@ def _sleeping_call(pid):
 
 
 def waits_in_read(pid):
-    """True while process pid waits in a read of its standard input, or in the poll before it."""
+    """True while process pid waits in a read of its standard input, or in the wait before it."""
     call = _sleeping_call(pid)
-    return call is not None and (call == (READ_CALL, 0) or call[0] == POLL_CALL)
+    return call is not None and (call == (READ_CALL, 0) or call[0] in WAIT_CALLS)
 
 
 def waits_in_write(pid):
