@@ -31,7 +31,12 @@ cmake --build --preset bench -j "${BENCH_JOBS:-6}"
 
 out=build/bench
 filter="${BENCH_FILTER:-.}"
-title="# Benchmarks of $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD 2>/dev/null || echo '?')"
+# The processor goes into the title: GMP's speed against the unit's differs from one to another.
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
+family=$(sed -n 's/^cpu family[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
+model=$(sed -n 's/^model[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
+machine="${cpu:-unknown processor}${family:+ (family $family, model $model)}, $(nproc) CPUs"
+title="# Benchmarks of $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD 2>/dev/null || echo '?'), on $machine"
 {
   echo "$title"
   echo
