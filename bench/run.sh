@@ -32,9 +32,11 @@ cmake --build --preset bench -j "${BENCH_JOBS:-6}"
 out=build/bench
 filter="${BENCH_FILTER:-.}"
 # The processor goes into the title: GMP's speed against the unit's differs from one to another.
-cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
-family=$(sed -n 's/^cpu family[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
-model=$(sed -n 's/^model[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
+# The first value of a /proc/cpuinfo field, or nothing where there is none.
+cpuinfo() { awk -F'[[:space:]]*: ' -v field="$1" '$1 == field { print $2; exit }' /proc/cpuinfo 2>/dev/null || true; }
+cpu=$(cpuinfo "model name")
+family=$(cpuinfo "cpu family")
+model=$(cpuinfo model)
 machine="${cpu:-unknown processor}${family:+ (family $family, model $model)}, $(nproc) CPUs"
 title="# Benchmarks of $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD 2>/dev/null || echo '?'), on $machine"
 {
