@@ -30,9 +30,11 @@ test-stress: build
 run: build
 	./$(BUILD_DIR)/bin/$(PROGRAM)
 
-# The programs, the unit's libraries and headers, its CMake package, vln.pc and the man pages.
-install: build
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+# The programs, the unit's libraries and headers, its CMake package, vln.pc and the man pages,
+# from the release build (no asserts, no tests).
+install:
+	$(MAKE) build PRESET=release
+	cmake --install build/release --prefix $(PREFIX)
 
 # The unit and the programs against GMP; see README.md.
 bench:

@@ -25,7 +25,7 @@
 #include "gmp_newton.hpp"
 #include "peers.hpp"
 #include "platform/platform.hpp"
-#include "vln/nat.hpp"
+#include "vln/nat/nat.hpp"
 #include "vln/vln.hpp"
 
 namespace {

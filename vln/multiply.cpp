@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "vln/internal.hpp"
-#include "vln/nat.hpp"
-#include "vln/nat_short.hpp"
+#include "vln/nat/convert.hpp"
+#include "vln/nat/nat.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {

@@ -14,8 +14,8 @@
 
 #include "platform/platform.hpp"
 #include "vln/internal.hpp"
-#include "vln/nat.hpp"
-#include "vln/nat_short.hpp"
+#include "vln/nat/convert.hpp"
+#include "vln/nat/nat.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {

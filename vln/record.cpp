@@ -2,9 +2,16 @@
 #include <algorithm>
 
 #include "vln/internal.hpp"
+#include "vln/nat/nat.hpp"
 #include "vln/vln.hpp"
+#include "vln/words.hpp"
 
 namespace vln {
+
+// The limb layer keeps its own copies of the record's sizes and of the byte order.
+static_assert(nat::kMaxWords == kMaxCapacity, "the limb layer holds the longest record");
+static_assert(nat::kLittleEndian == kLittleEndian, "words and limbs agree on the byte order");
+static_assert(nat::kWordBits == 16, "a limb packs the record's 16-bit words");
 
 std::uint16_t MaxOf(std::uint16_t a, std::uint16_t b) {
   return a > b ? a : b;

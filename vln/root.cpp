@@ -18,7 +18,7 @@
 
 #include "platform/platform.hpp"
 #include "vln/internal.hpp"
-#include "vln/nat.hpp"
+#include "vln/nat/nat.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {

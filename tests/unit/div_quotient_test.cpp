@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/random_numbers.hpp"
-#include "vln/nat.hpp"
+#include "vln/nat/nat.hpp"
 
 namespace vln::test {
 namespace {

@@ -8,9 +8,10 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "vln/nat_kernels.hpp"
+#include "vln/nat/kernels.hpp"
 
 namespace vln::nat {
 namespace {
@@ -345,6 +346,20 @@ TEST(Kernels, Amd64RunsWhereTheCpuHasIt) {
 #endif
 }
 #endif
+
+// Every build that runs the tests runs the limb layer's asserts: a broken precondition stops
+// the program instead of computing on.
+TEST(KernelsDeathTest, BrokenPreconditionsStopTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Limb a[2] = {1, 2};
+  Limb r[2] = {};
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"shift by 0", [&] { ShiftLeft(r, a, 2, 0); }},
+      {"division by 0", [&] { DivRem1(r, a, 2, 0); }},
+      {"negative length", [&] { Normalized(a, -1); }},
+  };
+  for (const auto& [what, call] : cases) EXPECT_DEATH(call(), "Assertion") << what;
+}
 
 }  // namespace
 }  // namespace vln::nat

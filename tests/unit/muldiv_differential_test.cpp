@@ -4,7 +4,7 @@
 
 #include "support/expected.hpp"
 #include "support/random_numbers.hpp"
-#include "vln/nat.hpp"
+#include "vln/nat/nat.hpp"
 
 namespace vln::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "support/unit_fixture.hpp"
-#include "vln/nat.hpp"
+#include "vln/nat/nat.hpp"
 
 namespace vln::test {
 namespace {

@@ -3,6 +3,8 @@
 // values at 1 and 2), and ones whose middle piece is all ones and the rest zero (the most
 // negative values at -1). The five products are formed both by Mul and by Toom-3 itself all the
 // way down, each in scratch of exactly the documented size.
+#include "vln/nat/toom.hpp"
+
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +12,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "vln/nat_toom.hpp"
 
 namespace vln::nat {
 namespace {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "vln/nat.hpp"
-#include "vln/nat_toom.hpp"
+#include "vln/nat/nat.hpp"
+#include "vln/nat/toom.hpp"
 
 namespace vln::nat {
 namespace {

@@ -46,8 +46,9 @@
 // divisor.
 #include <algorithm>
 #include <bit>
+#include <cassert>
 
-#include "vln/nat.hpp"
+#include "vln/nat/nat.hpp"
 
 namespace vln::nat {
 namespace {
@@ -140,8 +141,10 @@ void DivHalf(Limb* q, Limb* u, const Limb* v, int n, int m, int k, Limb* scratch
   Limb borrow = Sub(u, u, product, m + k);
   borrow = Sub1(u + m + k, u + m + k, n - m - k, borrow);
   if (top != 0) borrow += Sub1(u + m + k, u + m + k, n - m - k, Sub(u + m, u + m, v, k));
-  for (int corrections = 0; borrow != 0; ++corrections) {
+  [[maybe_unused]] int corrections = 0;
+  while (borrow != 0) {
     assert(corrections < kMaxHalfCorrections);
+    ++corrections;
     top -= Sub1(q, q, m, 1);
     borrow -= Add(u, u, v, n);
   }

@@ -6,7 +6,7 @@
 // schoolbook, or Toom-3 again), and gets the scratch that follows Toom-3's own.
 #pragma once
 
-#include "vln/nat.hpp"
+#include "vln/nat/nat.hpp"
 
 namespace vln::nat {
 

@@ -1,14 +1,13 @@
 // The limb layer's form of a number and its word-vector loops; products and carries in the
 // two-limb Wide.
-#include "vln/nat.hpp"
+#include "vln/nat/nat.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
 
-#include "vln/nat_kernels.hpp"
-#include "vln/words.hpp"
+#include "vln/nat/kernels.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -2,7 +2,7 @@
 // touching the flags, and adcx and adox are two add-with-carry instructions on two different
 // flags (CF and OF), so a product row runs two carry chains side by side. The loops take four
 // limbs a step; the n mod 4 limbs below them go first, in C++, and hand on their carry.
-#include "vln/nat_kernels.hpp"
+#include "vln/nat/kernels.hpp"
 
 #if defined(__x86_64__)
 #include <cpuid.h>

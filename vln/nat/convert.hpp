@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vln/nat.hpp"
+#include "vln/nat/nat.hpp"
 
 namespace vln::nat {
 
 // The four words of a limb, in one load or store where the limb's bytes are in word order.
 inline Limb LoadLimb(const std::uint16_t* words) {
   Limb limb = 0;
-  if constexpr (std::endian::native == std::endian::little) {
+  if constexpr (kLittleEndian) {
     std::memcpy(&limb, words, sizeof limb);
   } else {
     for (int k = 3; k >= 0; --k) limb = limb << 16 | words[k];
@@ -21,7 +21,7 @@ inline Limb LoadLimb(const std::uint16_t* words) {
   return limb;
 }
 inline void StoreLimb(std::uint16_t* words, Limb limb) {
-  if constexpr (std::endian::native == std::endian::little) {
+  if constexpr (kLittleEndian) {
     std::memcpy(words, &limb, sizeof limb);
   } else {
     for (int k = 0; k < 4; ++k) words[k] = static_cast<std::uint16_t>(limb >> (16 * k));

@@ -1,5 +1,5 @@
 // Natural numbers as arrays of 64-bit limbs, least significant limb first: the word-level loops
-// behind multiplication (nat_mul.cpp), division (nat_div.cpp), powers, decimal output and roots.
+// behind multiplication (mul.cpp), division (div.cpp), powers, decimal output and roots.
 //
 // A number's 16-bit words pack four to a limb (Pack, Unpack). The routines never allocate and
 // keep nothing large on the stack: a caller holds its numbers as Nat on limbs borrowed from the
@@ -8,11 +8,10 @@
 // both start at the same limb.
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <functional>
-
-#include "vln/vln.hpp"
 
 namespace vln::nat {
 
@@ -20,9 +19,16 @@ using Limb = std::uint64_t;
 using Wide = unsigned __int128;
 
 inline constexpr int kLimbBits = 64;
-inline constexpr int kWordsPerLimb = 4;
-// Limbs of the longest number, kMaxCapacity words.
-inline constexpr int kMaxLimbs = (kMaxCapacity + kWordsPerLimb - 1) / kWordsPerLimb;
+inline constexpr int kWordBits = 16;
+inline constexpr int kWordsPerLimb = kLimbBits / kWordBits;
+// The longest number the layer holds, in 16-bit words: the record's capacity, which the record
+// layer checks against its own.
+inline constexpr int kMaxWords = 1000;
+// Limbs of the longest number.
+inline constexpr int kMaxLimbs = (kMaxWords + kWordsPerLimb - 1) / kWordsPerLimb;
+// Whether a limb's bytes lie in memory least significant first, so that its four words, read
+// from memory as one limb, give its value.
+inline constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 // The number of limbs that hold n words.
 constexpr int LimbsFor(int words) {

@@ -47,7 +47,7 @@
 //
 // Squaring is the same with b = a: one evaluation, the five products are squares, and v-1 is a
 // square, never negative.
-#include "vln/nat_toom.hpp"
+#include "vln/nat/toom.hpp"
 
 #include <algorithm>
 #include <cassert>

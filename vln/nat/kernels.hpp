@@ -1,9 +1,9 @@
-// The two builds of the limb primitives behind vln/nat.hpp: portable C++ (vln/nat.cpp) and
-// x86-64 with mulx/adcx/adox (vln/nat_amd64.cpp). The primitives of nat.hpp pick one once, at
+// The two builds of the limb primitives behind vln/nat/nat.hpp: portable C++ (nat.cpp) and
+// x86-64 with mulx/adcx/adox (amd64.cpp). The primitives of nat.hpp pick one once, at
 // start-up; tests call each build directly. Contracts are those of nat.hpp.
 #pragma once
 
-#include "vln/nat.hpp"
+#include "vln/nat/nat.hpp"
 
 #if defined(__x86_64__)
 #define VLN_HAVE_AMD64_KERNELS 1
