@@ -10,13 +10,13 @@
 #include "vln/internal.hpp"
 #include "vln/nat/convert.hpp"
 #include "vln/nat/nat.hpp"
+#include "vln/nat/tuning.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
 namespace {
 
-// Dividends of at most this many limbs are divided on limbs on the stack, without the arena.
-constexpr int kShortLimbs = nat::kShortDivLimbs;
+using nat::kShortLimbs;
 
 void DivideLimbs(nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem, std::int16_t sign,
                  int length, Vln& r, Vln& x);

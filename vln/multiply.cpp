@@ -8,6 +8,7 @@
 #include "vln/internal.hpp"
 #include "vln/nat/convert.hpp"
 #include "vln/nat/nat.hpp"
+#include "vln/nat/tuning.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
@@ -15,7 +16,7 @@ namespace {
 
 // Operands of at most this many limbs each are multiplied on the stack by the schoolbook loop of
 // MulSmall, without the arena and the limb layer's dispatch.
-constexpr int kSmallLimbs = 4;
+constexpr int kSmallLimbs = nat::kShortLimbs / 2;
 
 // Steps of the small product and the accumulator scan, inlined where they are used: at these
 // sizes a call costs as much as the step.
@@ -455,3 +456,5 @@ void Power(std::int16_t n, Vln& x) {
 }
 
 }  // namespace vln
+
+#undef VLN_INLINE

@@ -16,6 +16,7 @@
 #include "vln/internal.hpp"
 #include "vln/nat/convert.hpp"
 #include "vln/nat/nat.hpp"
+#include "vln/nat/tuning.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
@@ -30,9 +31,6 @@ static_assert(kMaxGroups == 536);
 
 constexpr Limb kGroupBase = 1000000000;              // 10^9, one group
 constexpr Limb kPairBase = kGroupBase * kGroupBase;  // 10^18, two groups in a limb
-
-// Parts below 10^(18·2^kLeafLevel) go by short divisions; longer ones are split.
-constexpr int kLeafLevel = 3;
 
 // 10^18 shifted up to a top bit of one, and its reciprocal floor((2^128 - 1) / d) - 2^64.
 constexpr unsigned kPairShift = std::countl_zero(kPairBase);
@@ -114,7 +112,7 @@ class PairPowers {
   int length_[kLevels];
   int zeros_[kLevels];
 };
-static_assert(PairPowers::kLevels > kLeafLevel);
+static_assert(PairPowers::kLevels > nat::kDecimalLeafLevel);
 
 const PairPowers& Powers() {
   static const PairPowers powers;
@@ -150,7 +148,7 @@ void StorePair(Limb pair, std::uint32_t* groups) {
 // up.
 void PaddedGroups(Nat& a, int k, std::uint32_t* groups) {
   const int count = 2 << k;
-  if (k <= kLeafLevel) {
+  if (k <= nat::kDecimalLeafLevel) {
     for (int i = 0; i < count; i += 2) StorePair(DivRemPair(a), groups + i);
     return;
   }
@@ -171,7 +169,8 @@ void PaddedGroups(Nat& a, int k, std::uint32_t* groups) {
 // groups := the groups of a, least significant first, the most significant one nonzero unless a
 // is zero; returns their count. a is used up.
 int Groups(Nat& a, std::uint32_t* groups) {
-  if (a.len < Powers().Length(kLeafLevel)) {  // short enough for short divisions all the way
+  if (a.len <
+      Powers().Length(nat::kDecimalLeafLevel)) {  // short enough for short divisions all the way
     int n = 0;
     do {
       StorePair(DivRemPair(a), groups + n);
@@ -363,7 +362,7 @@ namespace {
 // groups := the groups of words[0..n), n > 0, least significant first; returns their count.
 // A short number goes on limbs on the stack, a longer one on the arena's.
 int GroupsOfWords(const std::uint16_t* words, int n, std::uint32_t* groups) {
-  constexpr int kShortLimbs = 8;
+  using nat::kShortLimbs;
   const int limbs = nat::LimbsFor(n);
   if (limbs <= kShortLimbs) {
     Limb storage[kShortLimbs];

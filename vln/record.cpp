@@ -3,6 +3,7 @@
 
 #include "vln/internal.hpp"
 #include "vln/nat/nat.hpp"
+#include "vln/nat/tuning.hpp"
 #include "vln/vln.hpp"
 #include "vln/words.hpp"
 
@@ -12,6 +13,12 @@ namespace vln {
 static_assert(nat::kMaxWords == kMaxCapacity, "the limb layer holds the longest record");
 static_assert(nat::kLittleEndian == kLittleEndian, "words and limbs agree on the byte order");
 static_assert(nat::kWordBits == 16, "a limb packs the record's 16-bit words");
+// A threshold beyond the longest record would leave its method unused.
+static_assert(nat::kShortLimbs <= nat::kMaxLimbs && nat::kKaratsubaMulThreshold <= nat::kMaxLimbs &&
+              nat::kKaratsubaSqrThreshold <= nat::kMaxLimbs &&
+              nat::kToom3MulThreshold <= nat::kMaxLimbs &&
+              nat::kToom3SqrThreshold <= nat::kMaxLimbs &&
+              nat::kDivRecursiveThreshold <= nat::kMaxLimbs);
 
 std::uint16_t MaxOf(std::uint16_t a, std::uint16_t b) {
   return a > b ? a : b;

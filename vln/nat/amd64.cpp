@@ -22,41 +22,50 @@ bool Supported() {
   return (ebx >> 8 & 1) != 0 && (ebx >> 19 & 1) != 0;
 }
 
+// The asm below is laid out by hand, one instruction a line; clang-format would split its
+// strings.
+// clang-format off
+
 // Four limbs of an adc (or sbb) chain of r := a op b; lea and dec leave CF alone, so the carry
 // stays in the flag through the loop.
-#define VLN_ADD_SUB_LOOP(op)                             \
-  "1:\n\t"                                               \
-  "mov (%[a]), %[t0]\n\t"                                \
-  "mov 8(%[a]), %[t1]\n\t" op " (%[b]), %[t0]\n\t" op    \
-  " 8(%[b]), %[t1]\n\t"                                  \
-  "mov %[t0], (%[r])\n\t"                                \
-  "mov %[t1], 8(%[r])\n\t"                               \
-  "mov 16(%[a]), %[t0]\n\t"                              \
-  "mov 24(%[a]), %[t1]\n\t" op " 16(%[b]), %[t0]\n\t" op \
-  " 24(%[b]), %[t1]\n\t"                                 \
-  "mov %[t0], 16(%[r])\n\t"                              \
-  "mov %[t1], 24(%[r])\n\t"                              \
-  "lea 32(%[a]), %[a]\n\t"                               \
-  "lea 32(%[b]), %[b]\n\t"                               \
-  "lea 32(%[r]), %[r]\n\t"                               \
-  "dec %[blocks]\n\t"                                    \
+#define VLN_ADD_SUB_LOOP(op)       \
+  "1:\n\t"                         \
+  "mov (%[a]), %[t0]\n\t"          \
+  "mov 8(%[a]), %[t1]\n\t"         \
+  op " (%[b]), %[t0]\n\t"          \
+  op " 8(%[b]), %[t1]\n\t"         \
+  "mov %[t0], (%[r])\n\t"          \
+  "mov %[t1], 8(%[r])\n\t"         \
+  "mov 16(%[a]), %[t0]\n\t"        \
+  "mov 24(%[a]), %[t1]\n\t"        \
+  op " 16(%[b]), %[t0]\n\t"        \
+  op " 24(%[b]), %[t1]\n\t"        \
+  "mov %[t0], 16(%[r])\n\t"        \
+  "mov %[t1], 24(%[r])\n\t"        \
+  "lea 32(%[a]), %[a]\n\t"         \
+  "lea 32(%[b]), %[b]\n\t"         \
+  "lea 32(%[r]), %[r]\n\t"         \
+  "dec %[blocks]\n\t"              \
   "jnz 1b\n\t"
 
 // rp := ap op bp on n >> 2 blocks of four limbs, from the carry c (0 or 1) of the limbs below.
-#define VLN_ADD_SUB(op, rp, ap, bp, n, c)                                                    \
-  do {                                                                                       \
-    long blocks = (n) >> 2;                                                                  \
-    if (blocks == 0) break;                                                                  \
-    Limb t0;                                                                                 \
-    Limb t1;                                                                                 \
-    asm volatile("neg %[carry]\n\t" /* CF := carry */ VLN_ADD_SUB_LOOP(op)                 \
-                 "mov $0, %k[carry]\n\t"                                                    \
-                 "adc $0, %k[carry]"                                                        \
-                 : [r] "+r"(rp), [a] "+r"(ap), [b] "+r"(bp), [blocks] "+r"(blocks),            \
-                   [carry] "+r"(c), [t0] "=&r"(t0), [t1] "=&r"(t1)                      \
-                 :                                                                          \
-                 : "cc", "memory"); \
+#define VLN_ADD_SUB(op, rp, ap, bp, n, c)                                             \
+  do {                                                                                \
+    long blocks = (n) >> 2;                                                           \
+    if (blocks == 0) break;                                                           \
+    Limb t0;                                                                          \
+    Limb t1;                                                                          \
+    asm volatile("neg %[carry]\n\t" /* CF := carry */                                \
+                 VLN_ADD_SUB_LOOP(op)                                                 \
+                 "mov $0, %k[carry]\n\t"                                             \
+                 "adc $0, %k[carry]"                                                  \
+                 : [r] "+r"(rp), [a] "+r"(ap), [b] "+r"(bp), [blocks] "+r"(blocks),   \
+                   [carry] "+r"(c), [t0] "=&r"(t0), [t1] "=&r"(t1)                    \
+                 :                                                                    \
+                 : "cc", "memory");                                                   \
   } while (false)
+
+// clang-format on
 
 Limb Add(Limb* r, const Limb* a, const Limb* b, int n) {
   const int head = n & 3;
@@ -117,14 +126,16 @@ Limb Mul1(Limb* r, const Limb* a, int n, Limb b) {
   return carry;
 }
 
+// clang-format off
+
 // One limb of r ± a·b: w := lo + high half below + OF, then r_i := r_i + w (or ~w) + CF. The
 // complement turns the subtraction into an addition: r - w = r + ~w + 1 - B^n.
-#define VLN_ROW_LIMB(offset, lo, below, hi, complement)                            \
-  "mulx " offset "(%[a]), %[" lo "], %[" hi                                        \
-  "]\n\t"                                                                          \
-  "adox %[" below "], %[" lo "]\n\t" complement(lo) "adcx " offset "(%[r]), %[" lo \
-                                                    "]\n\t"                        \
-                                                    "mov %[" lo "], " offset "(%[r])\n\t"
+#define VLN_ROW_LIMB(offset, lo, below, hi, complement)      \
+  "mulx " offset "(%[a]), %[" lo "], %[" hi "]\n\t"          \
+  "adox %[" below "], %[" lo "]\n\t"                        \
+  complement(lo)                                             \
+  "adcx " offset "(%[r]), %[" lo "]\n\t"                    \
+  "mov %[" lo "], " offset "(%[r])\n\t"
 
 // The complement step: "not" of a register, which leaves the flags alone, or nothing.
 #define VLN_COMPLEMENT(lo) "not %[" lo "]\n\t"
@@ -132,36 +143,42 @@ Limb Mul1(Limb* r, const Limb* a, int n, Limb b) {
 
 // Four limbs a step of the row, the high half of the last product left in carry. The loop
 // counts in rcx with lea and jrcxz, which touch no flag.
-#define VLN_ROW_LOOP(complement) \
-  "1:\n\t" VLN_ROW_LIMB("", "lo0", "carry", "hi0", complement)       \
-      VLN_ROW_LIMB("8", "lo1", "hi0", "hi1", complement)             \
-          VLN_ROW_LIMB("16", "lo0", "hi1", "hi0", complement)        \
-              VLN_ROW_LIMB("24", "lo1", "hi0", "carry", complement)  \
-                  "lea 32(%[a]), %[a]\n\t"                           \
-                  "lea 32(%[r]), %[r]\n\t"                           \
-                  "lea -1(%[blocks]), %[blocks]\n\t"                 \
-                  "jrcxz 2f\n\t"                                     \
-                  "jmp 1b\n\t"                                       \
-                  "2:\n\t"
+#define VLN_ROW_LOOP(complement)                               \
+  "1:\n\t"                                                     \
+  VLN_ROW_LIMB("", "lo0", "carry", "hi0", complement)          \
+  VLN_ROW_LIMB("8", "lo1", "hi0", "hi1", complement)           \
+  VLN_ROW_LIMB("16", "lo0", "hi1", "hi0", complement)          \
+  VLN_ROW_LIMB("24", "lo1", "hi0", "carry", complement)        \
+  "lea 32(%[a]), %[a]\n\t"                                     \
+  "lea 32(%[r]), %[r]\n\t"                                     \
+  "lea -1(%[blocks]), %[blocks]\n\t"                           \
+  "jrcxz 2f\n\t"                                               \
+  "jmp 1b\n\t"                                                 \
+  "2:\n\t"
 
 // The row rp ± ap·b on n >> 2 blocks of four limbs, from the carry c of the limbs below: start
 // sets the flags, finish folds them into c.
-#define VLN_ROW(start, complement, finish, rp, ap, n, b, c)                                  \
-  do {                                                                                       \
-    long blocks = (n) >> 2;                                                                  \
-    if (blocks == 0) break;                                                                  \
-    Limb lo0;                                                                                \
-    Limb hi0;                                                                                \
-    Limb lo1;                                                                                \
-    Limb hi1;                                                                                \
-    asm volatile("xor %k[lo0], %k[lo0]\n\t" /* CF := OF := 0 */ start VLN_ROW_LOOP(        \
-                     complement) "mov $0, %k[lo0]\n\t"                                       \
-                                 "adox %[lo0], %[carry]\n\t" finish                          \
-                 : [r] "+r"(rp), [a] "+r"(ap), [blocks] "+c"(blocks), [carry] "+r"(c),     \
-                   [lo0] "=&r"(lo0), [hi0] "=&r"(hi0), [lo1] "=&r"(lo1), [hi1] "=&r"(hi1)    \
-                 : "d"(b)                                                                    \
-                 : "cc", "memory"); \
+#define VLN_ROW(start, complement, finish, rp, ap, n, b, c)                               \
+  do {                                                                                    \
+    long blocks = (n) >> 2;                                                               \
+    if (blocks == 0) break;                                                               \
+    Limb lo0;                                                                             \
+    Limb hi0;                                                                             \
+    Limb lo1;                                                                             \
+    Limb hi1;                                                                             \
+    asm volatile("xor %k[lo0], %k[lo0]\n\t" /* CF := OF := 0 */                          \
+                 start                                                                    \
+                 VLN_ROW_LOOP(complement)                                                 \
+                 "mov $0, %k[lo0]\n\t"                                                   \
+                 "adox %[lo0], %[carry]\n\t"                                             \
+                 finish                                                                   \
+                 : [r] "+r"(rp), [a] "+r"(ap), [blocks] "+c"(blocks), [carry] "+r"(c),    \
+                   [lo0] "=&r"(lo0), [hi0] "=&r"(hi0), [lo1] "=&r"(lo1), [hi1] "=&r"(hi1) \
+                 : "d"(b)                                                                 \
+                 : "cc", "memory");                                                       \
   } while (false)
+
+// clang-format on
 
 // Two chains side by side: adox adds the high half of the product below to each low half (OF),
 // adcx adds that to the limb of r (CF).
@@ -326,6 +343,14 @@ Limb DoubleAddSquares(Limb* r, const Limb* t, const Limb* a, int n) {
       : "rdx", "cc", "memory");
   return x;
 }
+
+#undef VLN_ADD_SUB_LOOP
+#undef VLN_ADD_SUB
+#undef VLN_ROW_LIMB
+#undef VLN_COMPLEMENT
+#undef VLN_KEEP
+#undef VLN_ROW_LOOP
+#undef VLN_ROW
 
 }  // namespace vln::nat::amd64
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "vln/nat/nat.hpp"
+#include "vln/nat/tuning.hpp"
 
 namespace vln::nat {
 
@@ -114,14 +115,13 @@ inline Limb Div3By2(Limb n2, Limb n1, Limb n0, Limb d1, Limb d0, Limb v, Wide& r
   return q;
 }
 
-// Long division of a[0..an) by d[0..dn), 2 <= dn <= an <= kShortDivLimbs, d's top limb nonzero:
+// Long division of a[0..an) by d[0..dn), 2 <= dn <= an <= kShortLimbs, d's top limb nonzero:
 // q[0..an-dn+1) := the quotient, rem[0..dn) := the remainder. Both are normalized on the stack and
 // each quotient limb comes from the top three limbs of the remainder by a 3-by-2 division, so
 // that only the divisor's other limbs go through a product row.
-inline constexpr int kShortDivLimbs = 8;
 inline void DivRemShort(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
-  Limb u[kShortDivLimbs + 1];
-  Limb v[kShortDivLimbs];
+  Limb u[kShortLimbs + 1];
+  Limb v[kShortLimbs];
   const unsigned s = static_cast<unsigned>(std::countl_zero(d[dn - 1]));
   // x >> 1 >> (63 - s) is x >> (64 - s), and 0 for s = 0, without a branch.
   for (int i = dn - 1; i > 0; --i) v[i] = d[i] << s | d[i - 1] >> 1 >> (63 - s);

@@ -49,6 +49,7 @@
 #include <cassert>
 
 #include "vln/nat/nat.hpp"
+#include "vln/nat/tuning.hpp"
 
 namespace vln::nat {
 namespace {
@@ -76,9 +77,6 @@ Limb Div2By1(Limb high, Limb low, Limb d, Limb v, Limb& rem) {
   rem = r;
   return q;
 }
-
-// Below this many quotient limbs schoolbook division beats splitting the quotient.
-constexpr int kDivRecursiveThreshold = 32;
 
 // How far the guess of a recursive half can lie above the true quotient.
 [[maybe_unused]] constexpr int kMaxHalfCorrections = 2;

@@ -6,17 +6,10 @@
 
 #include "vln/nat/nat.hpp"
 #include "vln/nat/toom.hpp"
+#include "vln/nat/tuning.hpp"
 
 namespace vln::nat {
 namespace {
-
-// Below this many limbs schoolbook multiplication beats splitting the operands: with the mulx
-// kernels, rows of 28 limbs take 10% less time than Karatsuba on halves of 14, rows of 32 and
-// 36 about as long, rows of 40 10% more.
-constexpr int kKaratsubaThreshold = 32;
-// The same for squares, whose schoolbook loop does about half the work and so keeps up longer:
-// even at 64 limbs, 1% faster than Karatsuba; 2 to 4% slower at 72 to 80, 6% at 96.
-constexpr int kKaratsubaSqrThreshold = 72;
 
 static_assert(kToom3MulThreshold >= kToom3MinLength && kToom3SqrThreshold >= kToom3MinLength);
 
@@ -24,7 +17,7 @@ static_assert(kToom3MulThreshold >= kToom3MinLength && kToom3SqrThreshold >= kTo
 // at each length: Karatsuba's operand differences and their product, or Toom-3's own, and then
 // what the products below them need. It grows with n, so it covers shorter products too.
 constexpr int BalancedScratch(int n) {
-  if (n < std::min(kKaratsubaThreshold, kKaratsubaSqrThreshold)) return 0;
+  if (n < std::min(kKaratsubaMulThreshold, kKaratsubaSqrThreshold)) return 0;
   const int karatsuba = 4 * (n - n / 2) + BalancedScratch(n - n / 2);
   const int toom3 = Toom3Scratch(n) + BalancedScratch(Toom3Piece(n) + 1);
   return std::max(karatsuba, toom3);
@@ -110,7 +103,7 @@ void AddMiddle(Limb* r, int n, int h, const Limb* t, bool negative) {
 // r[0..2n) := a · b, both of n limbs: schoolbook, Karatsuba or Toom-3 by length, and the same
 // for the products that these split into.
 void MulBalanced(Limb* r, const Limb* a, const Limb* b, int n, Limb* scratch) {
-  if (n < kKaratsubaThreshold) {
+  if (n < kKaratsubaMulThreshold) {
     MulBasecase(r, a, n, b, n);
     return;
   }
@@ -167,7 +160,7 @@ void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     std::fill_n(r, an, 0);
     return;
   }
-  if (bn < kKaratsubaThreshold) {
+  if (bn < kKaratsubaMulThreshold) {
     MulBasecase(r, a, an, b, bn);
     return;
   }

@@ -16,13 +16,6 @@ using BalancedMul = void (*)(Limb* r, const Limb* a, const Limb* b, int n, Limb*
 // r[0..2n) := a² for an n-limb operand, with scratch for n limbs. r does not overlap a or scratch.
 using BalancedSqr = void (*)(Limb* r, const Limb* a, int n, Limb* scratch);
 
-// Below this many limbs Karatsuba beats Toom-3, with the mulx kernels, schoolbook products
-// below 32 limbs and squares below 72. Products: Karatsuba 2% faster at 112 limbs, Toom-3 2 to
-// 5% faster from 116 to 132, 8% at 140 and 10% at 225 to 250. Squares: Karatsuba 2% faster at
-// 116 limbs, Toom-3 1 to 4% faster from 120 up, 5% at 250.
-inline constexpr int kToom3MulThreshold = 116;
-inline constexpr int kToom3SqrThreshold = 120;
-
 // The shortest operands Toom3Mul and Toom3Sqr take.
 inline constexpr int kToom3MinLength = 8;
 

@@ -1,0 +1,30 @@
+// Every length at which the limb layer changes method, in limbs. A method pays off from its
+// threshold on; below it the simpler one is faster. The values depend on the processor:
+// bench/tuning.cpp (make tune) measures each crossover on the machine it runs on and prints the
+// lines to put here.
+#pragma once
+
+namespace vln::nat {
+
+// Numbers of at most this many limbs are worked on in place on the stack, without the scratch
+// arena: a product of two operands of half as many limbs, a division's operands and results, a
+// number turned into decimal.
+inline constexpr int kShortLimbs = 8;
+
+// Products: schoolbook rows below kKaratsubaMulThreshold limbs, Karatsuba's three half-size
+// products from there, Toom-3's five third-size products from kToom3MulThreshold.
+inline constexpr int kKaratsubaMulThreshold = 32;
+inline constexpr int kToom3MulThreshold = 116;
+// The same for squares, whose schoolbook loop does about half the work and keeps up longer.
+inline constexpr int kKaratsubaSqrThreshold = 72;
+inline constexpr int kToom3SqrThreshold = 120;
+
+// Division: quotients and divisors below this many limbs go by schoolbook, longer ones by
+// recursive halves.
+inline constexpr int kDivRecursiveThreshold = 32;
+
+// Decimal conversion: parts below 10^(18·2^kDecimalLeafLevel) go by short divisions by 10^18,
+// longer ones are split by a power of ten.
+inline constexpr int kDecimalLeafLevel = 3;
+
+}  // namespace vln::nat
