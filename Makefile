@@ -4,7 +4,8 @@ PROGRAM ?= fibonacci
 PREFIX  ?= /usr/local
 BUILD_DIR = $(if $(filter default,$(PRESET)),build,build/$(PRESET))
 
-.PHONY: all build test test-sanitize test-clang test-stress run install bench fuzz clean
+.PHONY: all build test test-sanitize test-clang test-cross test-i386 test-s390x test-aarch64 \
+	test-stress run install bench fuzz clean
 
 all: build
 
@@ -20,6 +21,15 @@ test-sanitize:
 
 test-clang:
 	$(MAKE) test PRESET=clang
+
+# The whole suite built by a cross compiler for another target: 32-bit x86 runs natively, the
+# others under qemu-user. tools/need_cross.sh installs what the target needs.
+CROSS_TARGETS = i386 s390x aarch64
+test-cross: $(addprefix test-,$(CROSS_TARGETS))
+
+$(addprefix test-,$(CROSS_TARGETS)): test-%:
+	bash tools/need_cross.sh $*
+	$(MAKE) test PRESET=$*
 
 # The pseudo-terminal and fault tests STRESS_RUNS times on two cores beside 8 busy loops; see
 # tests/run_stress.sh.

@@ -37,6 +37,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
 from pty_session import Session, waits_in_read, waits_in_write  # noqa: E402
+from target import command  # noqa: E402
 
 # What each program asks and a short dialogue that it completes normally.
 PROGRAMS = {
@@ -67,7 +68,7 @@ class Run:
                  stdin=subprocess.PIPE):
         start = time.monotonic()
         closed = [fd for fd, stream in ((0, stdin), (1, stdout)) if stream is None]
-        self.process = subprocess.Popen([program], stdin=stdin, stdout=stdout,
+        self.process = subprocess.Popen(command(program), stdin=stdin, stdout=stdout,
                                         stderr=subprocess.PIPE,
                                         preexec_fn=(lambda: [os.close(fd) for fd in closed])
                                         if closed else None)
@@ -357,7 +358,7 @@ def scenario_closed_pipe(program):
 
     # `program | head -1`: head takes the first line and goes; the input comes after that.
     head = subprocess.Popen(["head", "-1"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    run = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=head.stdin,
+    run = subprocess.Popen(command(program), stdin=subprocess.PIPE, stdout=head.stdin,
                            stderr=subprocess.PIPE)
     head.stdin.close()
     first = head.stdout.read()
@@ -376,7 +377,7 @@ def scenario_closed_pipe(program):
     if name != "root":  # root ends on 0 without writing anything more
         cases.append(("the closing lines", b"0\n"))
     for what, data in cases:
-        run = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        run = subprocess.Popen(command(program), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE)
         read_until(run.stdout, PROGRAMS[name]["prompts"][0])
         run.stdout.close()
@@ -421,7 +422,7 @@ def terminal_case(program, what, keys, wanted_code, until=None, then=None):
     and the terminal's mode must be what it was before the program started."""
     name = name_of(program)
     with tempfile.NamedTemporaryFile(prefix="stderr-") as stderr:
-        terminal = Session([program], stderr_path=stderr.name)
+        terminal = Session(command(program), stderr_path=stderr.name)
         try:
             terminal_dialogue(terminal, name, what, keys, wanted_code, until, then)
             err = pathlib.Path(stderr.name).read_bytes()
@@ -478,7 +479,7 @@ def scenario_stopped(program):
         os.mkfifo(fifo)
         reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)  # so that the program's open goes on
         stderr = os.path.join(folder, "stderr")
-        terminal = Session([program], stdout_path=fifo, stderr_path=stderr)
+        terminal = Session(command(program), stdout_path=fifo, stderr_path=stderr)
         asked = 0
         try:
             # One question at a time (a key typed during a listing would stop it) until the

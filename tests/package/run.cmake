@@ -3,7 +3,8 @@
 #
 #   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch> -DCXX=<compiler> -DVERSION=<x.y.z>
 #         -DPKG_CONFIG=<pkg-config> [-DCONFIG=<config>] [-DGENERATOR=<generator>]
-#         [-DCXXFLAGS=<flags>] -P run.cmake
+#         [-DCXXFLAGS=<flags>] [-DLDFLAGS=<flags>] [-DTOOLCHAIN_FILE=<file>]
+#         [-DEMULATOR=<command that runs a target program>] -P run.cmake
 cmake_minimum_required(VERSION 3.25)
 
 foreach(required BUILD_DIR WORK_DIR CXX VERSION PKG_CONFIG)
@@ -12,6 +13,7 @@ foreach(required BUILD_DIR WORK_DIR CXX VERSION PKG_CONFIG)
   endif()
 endforeach()
 set(consumer ${CMAKE_CURRENT_LIST_DIR}/consumer)
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -34,7 +36,7 @@ function(check_consumer how program)
     if(ending STREQUAL "exit")
       set(args exit)
     endif()
-    execute_process(COMMAND ${program} ${args} RESULT_VARIABLE code OUTPUT_VARIABLE out
+    execute_process(COMMAND ${emulator} ${program} ${args} RESULT_VARIABLE code OUTPUT_VARIABLE out
       ERROR_VARIABLE err)
     if(NOT code EQUAL 0 OR NOT out STREQUAL expected OR NOT err STREQUAL "")
       message(FATAL_ERROR "${how}, ending by ${ending}: exit code ${code}\n"
@@ -70,6 +72,9 @@ endforeach()
 set(generator_args)
 if(GENERATOR)
   set(generator_args -G ${GENERATOR})
+endif()
+if(TOOLCHAIN_FILE)
+  list(APPEND generator_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
 endif()
 set(build_type Release)
 if(CONFIG)
@@ -107,7 +112,8 @@ run(libs ${PKG_CONFIG} --libs vln)
 separate_arguments(cflags UNIX_COMMAND "${cflags}")
 separate_arguments(libs UNIX_COMMAND "${libs}")
 separate_arguments(extra UNIX_COMMAND "${CXXFLAGS}")
+separate_arguments(link_extra UNIX_COMMAND "${LDFLAGS}")
 set(program ${WORK_DIR}/pkg-config-build/vln_consumer)
 file(MAKE_DIRECTORY ${WORK_DIR}/pkg-config-build)
-run(ignored ${CXX} -std=c++20 ${extra} ${cflags} ${consumer}/main.cpp -o ${program} ${libs})
+run(ignored ${CXX} -std=c++20 ${extra} ${cflags} ${consumer}/main.cpp -o ${program} ${link_extra} ${libs})
 check_consumer("pkg-config" ${program})

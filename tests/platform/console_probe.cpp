@@ -18,6 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,7 +86,12 @@ void Step(std::string_view name, const std::string& value) {
     platform::WriteLn();
     platform::Exit(platform::kExitFailure);
   } else if (name == "take") {
-    std::size_t bytes = std::strtoull(value.c_str(), nullptr, 10);
+    const unsigned long long asked = std::strtoull(value.c_str(), nullptr, 10);
+    if (asked > SIZE_MAX) {  // a size this target cannot even ask for: the test is wrong
+      std::fprintf(stderr, "console_probe: take:%s is wider than size_t\n", value.c_str());
+      std::exit(3);
+    }
+    const auto bytes = static_cast<std::size_t>(asked);
     blocks[block_count] = platform::Take(bytes);
     block_sizes[block_count++] = bytes;
   } else if (name == "give") {

@@ -6,10 +6,14 @@ and the output that a signal still writes out.
 Usage: console_test.py PATH_TO_CONSOLE_PROBE
 """
 import os
+import pathlib
 import signal
 import subprocess
 import sys
 import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from target import address_bits, command  # noqa: E402
 
 PROBE = None
 TIMEOUT = 30
@@ -23,7 +27,7 @@ def default_signals():
 
 def run(steps, stdin=b"", stdout=subprocess.PIPE, env=None):
     """Runs the probe; returns (exit code, stdout, stderr)."""
-    process = subprocess.Popen([PROBE] + steps, stdin=subprocess.PIPE, stdout=stdout,
+    process = subprocess.Popen(command(PROBE, *steps), stdin=subprocess.PIPE, stdout=stdout,
                                stderr=subprocess.PIPE, preexec_fn=default_signals, env=env)
     out, err = process.communicate(stdin, timeout=TIMEOUT)
     return process.returncode, out, err
@@ -98,7 +102,7 @@ class Output(unittest.TestCase):
     def test_closed_standard_output_or_input(self):
         for closed, steps, code, report in [(1, ["write:hello"], 1, b"write error"),
                                             (0, ["read"], 2, b"read error")]:
-            process = subprocess.Popen([PROBE] + steps, stdin=subprocess.DEVNULL,
+            process = subprocess.Popen(command(PROBE, *steps), stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                        preexec_fn=lambda: os.close(closed))
             _, err = process.communicate(timeout=TIMEOUT)
@@ -118,7 +122,7 @@ class Output(unittest.TestCase):
 
     def test_ending_signal_writes_out_the_buffer_and_ends_by_that_signal(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            process = subprocess.Popen([PROBE, "write:pending output", "ready", "sleep:20000"],
+            process = subprocess.Popen(command(PROBE, "write:pending output", "ready", "sleep:20000"),
                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                        stderr=subprocess.PIPE, preexec_fn=default_signals)
             try:
@@ -139,7 +143,10 @@ class Heap(unittest.TestCase):
 
     def test_request_that_cannot_be_met_ends_with_code_one(self):
         env = dict(os.environ, ASAN_OPTIONS="allocator_may_return_null=1")
-        for size in (1 << 62, 1 << 63):
+        # A size malloc cannot meet and one beyond the largest object; on a 32-bit target a
+        # quarter of the addresses may well be free, so both sizes are then of the second kind.
+        bits = address_bits(PROBE)
+        for size in ((1 << 62, 1 << 63) if bits == 64 else (1 << 31, (1 << 32) - 1)):
             code, out, err = run(["write:before", f"take:{size}", "write:never"], env=env)
             # Under AddressSanitizer the failed mapping has a warning line of its own.
             err = b"".join(line for line in err.splitlines(True) if not line.startswith(b"=="))

@@ -16,6 +16,7 @@ import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
 from pty_session import LFLAG, Session, in_edit_mode  # noqa: E402
+from target import command  # noqa: E402
 
 PROBE = None
 # Every call on the terminal takes 100 ms longer under this, which widens the probe's mode switch.
@@ -32,7 +33,7 @@ SLOW = delayed("ioctl", 100000)
 
 class KeyboardTest(unittest.TestCase):
     def run_probe(self, steps, stdout_path="", under=()):
-        terminal = Session(list(under) + [PROBE] + steps, stdout_path)
+        terminal = Session(list(under) + command(PROBE, *steps), stdout_path)
         self.addCleanup(terminal.close)
         return terminal
 

@@ -6,6 +6,7 @@ also when the program ends by a signal or cannot write.
 Usage: stdio_mix_test.py PATH_TO_STDIO_MIX
 """
 import os
+import pathlib
 import select
 import signal
 import subprocess
@@ -14,6 +15,9 @@ import tempfile
 import termios
 import time
 import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from target import command  # noqa: E402
 
 PROGRAM = None
 TIMEOUT = 30
@@ -38,7 +42,7 @@ def default_signals():
 
 def run(args, stdout=subprocess.PIPE):
     """Runs the program; returns (exit code, stdout, stderr)."""
-    done = subprocess.run([PROGRAM] + args, stdin=subprocess.DEVNULL, stdout=stdout,
+    done = subprocess.run(command(PROGRAM, *args), stdin=subprocess.DEVNULL, stdout=stdout,
                           stderr=subprocess.PIPE, timeout=TIMEOUT, preexec_fn=default_signals)
     return done.returncode, done.stdout, done.stderr
 
@@ -52,7 +56,7 @@ class OnTerminal:
         mode[1] &= ~termios.OPOST  # the screen gets the bytes as written, "\n" not made "\r\n"
         mode[3] &= ~termios.ECHO  # and only the program's output
         termios.tcsetattr(slave, termios.TCSANOW, mode)
-        self.process = subprocess.Popen([PROGRAM] + args, stdin=slave, stdout=slave,
+        self.process = subprocess.Popen(command(PROGRAM, *args), stdin=slave, stdout=slave,
                                         stderr=subprocess.PIPE, start_new_session=True)
         os.close(slave)
         self.screen = b""
@@ -117,7 +121,7 @@ class StdioMix(unittest.TestCase):
     def test_ending_signal_writes_out_the_text_of_every_writer(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig.name):
-                process = subprocess.Popen([PROGRAM, "wait"], stdin=subprocess.DEVNULL,
+                process = subprocess.Popen(command(PROGRAM, "wait"), stdin=subprocess.DEVNULL,
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                            preexec_fn=default_signals)
                 try:

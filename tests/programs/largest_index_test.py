@@ -6,14 +6,18 @@ never ends. The transcript is too long to keep as a golden file, so its shape is
 index from 2 to 32767 is listed once, from 128 on each after the warning, and the program ends
 with the closing lines and exit code 0.
 """
+import pathlib
 import subprocess
 import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from target import command  # noqa: E402
 
 WARNING = "multiply result - too big error"
 
 
 def main(program):
-    run = subprocess.run([program], input=b"32767\n0\n", capture_output=True, timeout=120)
+    run = subprocess.run(command(program), input=b"32767\n0\n", capture_output=True, timeout=120)
     lines = run.stdout.decode().split("\n")
     # An index line is "<index>  VLN= +..."; the first follows the prompt on its line.
     indexes = [int(line.split("VLN=")[0].split()[-1]) for line in lines if "VLN=" in line]

@@ -11,6 +11,9 @@ import pathlib
 import subprocess
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from target import command  # noqa: E402
+
 
 def main():
     program, case = sys.argv[1], pathlib.Path(sys.argv[2])
@@ -19,7 +22,7 @@ def main():
     code_file = case.with_suffix(".code")
     expected_code = int(code_file.read_text()) if code_file.exists() else 0
 
-    run = subprocess.run([program], input=stdin, capture_output=True, timeout=60)
+    run = subprocess.run(command(program), input=stdin, capture_output=True, timeout=60)
     failures = []
     if run.stdout != expected:
         diff = difflib.unified_diff(

@@ -9,7 +9,6 @@ sanitized build on two busy cores.
 """
 import fcntl
 import os
-import platform
 import select
 import signal
 import subprocess
@@ -23,10 +22,26 @@ TIMEOUT = 60  # seconds for any one thing to happen; it takes well under one wit
 LFLAG, CC = 3, 6
 
 # The numbers of the system calls read, write and pselect (a terminal's keys are waited for in
-# pselect), as /proc/PID/syscall shows them.
-_CALLS = {"x86_64": (0, 1, {270}), "aarch64": (63, 64, {72}), "i686": (3, 4, {308, 413}),
-          "i386": (3, 4, {308, 413})}
-READ_CALL, WRITE_CALL, WAIT_CALLS = _CALLS.get(platform.machine(), _CALLS["x86_64"])
+# pselect), as /proc/PID/syscall shows them: those of the architecture the process runs as, by
+# the ELF machine of its program (an emulated program shows its emulator, which runs as the host).
+_CALLS = {62: (0, 1, {270}),          # x86-64
+          3: (3, 4, {308, 413}),       # i386: pselect6 and pselect6_time64
+          183: (63, 64, {72}),         # aarch64
+          22: (3, 4, {301})}           # s390x
+
+
+def _calls(pid):
+    """The numbers of read, write and the waits for process pid, by the ELF header of its
+    program; x86-64's when it cannot be read."""
+    try:
+        with open(f"/proc/{pid}/exe", "rb") as program:
+            header = program.read(20)
+    except OSError:
+        return _CALLS[62]
+    if len(header) < 20 or header[:4] != b"\x7fELF":
+        return _CALLS[62]
+    machine = int.from_bytes(header[18:20], "little" if header[5] == 1 else "big")
+    return _CALLS.get(machine, _CALLS[62])
 
 
 def in_edit_mode(mode):
@@ -51,12 +66,13 @@ def _sleeping_call(pid):
 def waits_in_read(pid):
     """True while process pid waits in a read of its standard input, or in the wait before it."""
     call = _sleeping_call(pid)
-    return call is not None and (call == (READ_CALL, 0) or call[0] in WAIT_CALLS)
+    read, _, waits = _calls(pid)
+    return call is not None and (call == (read, 0) or call[0] in waits)
 
 
 def waits_in_write(pid):
     """True while process pid waits in a write of its standard output (to a full pipe, say)."""
-    return _sleeping_call(pid) == (WRITE_CALL, 1)
+    return _sleeping_call(pid) == (_calls(pid)[1], 1)
 
 
 def _session_leader(status_fd, stdout_path, stderr_path, argv):

@@ -4,6 +4,8 @@
 // lowest byte that no longer holds the pattern marks the high-water line.
 #include <pthread.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,8 +20,10 @@
 namespace vln::test {
 namespace {
 
-// The stack of each thread, in every build: the sanitizer build's red zones and unoptimised
-// frames take a few times the stack of the optimised one, and still well under this.
+// The stack each operation must fit in, in every build: the sanitizer build's red zones and
+// unoptimised frames take a few times the stack of the optimised one, and still well under this.
+// Where the C library's smallest thread stack is larger (128 KiB on aarch64), the thread gets
+// that, and the measured use is checked against this instead.
 constexpr std::size_t kStackBytes = 32 * 1024;
 
 constexpr unsigned char kPaint = 0xA5;
@@ -70,12 +74,14 @@ void* RunOperation(void* argument) {
   return nullptr;
 }
 
-// Runs the operation in a thread of kStackBytes of stack, and returns what it used of it.
+// Runs the operation in a thread of kStackBytes of stack, or the least the C library allows, and
+// returns what it used of it.
 StackRun RunOnSmallStack(const std::function<void()>& operation) {
   StackRun run{&operation};
   pthread_attr_t attributes;
   EXPECT_EQ(pthread_attr_init(&attributes), 0);
-  EXPECT_EQ(pthread_attr_setstacksize(&attributes, kStackBytes), 0);
+  const std::size_t least = PTHREAD_STACK_MIN;
+  EXPECT_EQ(pthread_attr_setstacksize(&attributes, std::max(kStackBytes, least)), 0);
   pthread_t thread;
   EXPECT_EQ(pthread_create(&thread, &attributes, RunOperation, &run), 0);
   EXPECT_EQ(pthread_join(thread, nullptr), 0);
@@ -173,6 +179,7 @@ TEST_F(SmallStackTest, EveryOperationOfTheLargestSizeRunsOnASmallStack) {
       EXPECT_FALSE(fake.output.empty()) << c.name;
     }
     EXPECT_TRUE(run.measured) << c.name;
+    EXPECT_LE(run.below_start + run.used, kStackBytes) << c.name;
     std::cout << c.name << ": " << run.used << " bytes of stack (the thread's start took "
               << run.below_start << " of " << kStackBytes << ")\n";
   }

@@ -1,0 +1,17 @@
+"""How the tests start a built program: directly, or, in a cross build, under the target's
+emulator, which CTest passes in VLN_EMULATOR (the command's start, blank-separated)."""
+import os
+import shlex
+
+EMULATOR = shlex.split(os.environ.get("VLN_EMULATOR", ""))
+
+
+def command(program, *args):
+    """The command line that runs program with args on this machine."""
+    return EMULATOR + [program, *args]
+
+
+def address_bits(program):
+    """32 or 64: the width of the addresses and sizes of program, by the class in its ELF header."""
+    with open(program, "rb") as elf:
+        return 32 if elf.read(5)[4] == 1 else 64
