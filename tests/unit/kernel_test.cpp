@@ -350,7 +350,6 @@ TEST(Kernels, Amd64RunsWhereTheCpuHasIt) {
 // Every build that runs the tests runs the limb layer's asserts: a broken precondition stops
 // the program instead of computing on.
 TEST(KernelsDeathTest, BrokenPreconditionsStopTheProgram) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   Limb a[2] = {1, 2};
   Limb r[2] = {};
   const std::vector<std::pair<const char*, std::function<void()>>> cases = {
