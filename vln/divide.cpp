@@ -9,6 +9,7 @@
 
 #include "vln/internal.hpp"
 #include "vln/nat/convert.hpp"
+#include "vln/nat/div.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/nat/tuning.hpp"
 #include "vln/vln.hpp"

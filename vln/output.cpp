@@ -1,199 +1,37 @@
 // Decimal output in groups of nine digits.
 //
 // The number is copied into ProdAcc and its groups, least significant first, are found on limbs
-// all at once: a long number is split by a power 10^(18·2^k) into a high and a low part, each
-// converted the same way, and parts of a few limbs are divided by 10^18 again and again, each
-// remainder giving two groups. The text then written is that of dividing the copy by 10^9 once
-// per group: mode 0 prints the groups most significant first once all are known. "VLN= " and
-// the text after it are formed in a buffer the unit keeps and go to the console in one write.
+// all at once by the limb layer's decimal conversion (nat/decimal.cpp). The text then written is
+// that of dividing the copy by 10^9 once per group: mode 0 prints the groups most significant first
+// once all are known. "VLN= " and the text after it are formed in a buffer the unit keeps and go to
+// the console in one write.
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "platform/platform.hpp"
 #include "vln/internal.hpp"
-#include "vln/nat/convert.hpp"
-#include "vln/nat/nat.hpp"
-#include "vln/nat/tuning.hpp"
+#include "vln/nat/decimal.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
 namespace {
 
+using nat::kGroupBase;
+using nat::kMaxGroups;
 using nat::Limb;
-using nat::Nat;
 
-// Groups of the largest number a record holds: 2^16000 - 1 has 4817 digits.
-constexpr int kMaxGroups = (kMaxCapacity * 16 * 30103 / 100000 + 1 + 8) / 9;
-static_assert(kMaxGroups == 536);
-
-constexpr Limb kGroupBase = 1000000000;              // 10^9, one group
-constexpr Limb kPairBase = kGroupBase * kGroupBase;  // 10^18, two groups in a limb
-
-// 10^18 shifted up to a top bit of one, and its reciprocal floor((2^128 - 1) / d) - 2^64.
-constexpr unsigned kPairShift = std::countl_zero(kPairBase);
-constexpr Limb kPairNormal = kPairBase << kPairShift;
-constexpr Limb kPairReciprocal = static_cast<Limb>(~nat::Wide{0} / kPairNormal);
-
-// a := a div 10^18 over its limbs, trimmed; returns a mod 10^18. Each limb goes by one
-// multiplication with the fixed reciprocal (Möller and Granlund), on a shifted by kPairShift.
-Limb DivRemPair(Nat& a) {
-  constexpr unsigned s = kPairShift;
-  Limb* const limb = a.limb;
-  const int n = a.len;
-  if (n == 0) return 0;
-  Limb rem = limb[n - 1] >> (nat::kLimbBits - s);
-  for (int i = n - 1; i >= 0; --i) {
-    const Limb low = i == 0 ? limb[i] << s : (limb[i] << s) | (limb[i - 1] >> (nat::kLimbBits - s));
-    const nat::Wide estimate = static_cast<nat::Wide>(kPairReciprocal) * rem + nat::Join(rem, low);
-    Limb q = nat::High(estimate) + 1;
-    Limb r = low - q * kPairNormal;
-    if (r > nat::Low(estimate)) {
-      --q;
-      r += kPairNormal;
-    }
-    if (r >= kPairNormal) [[unlikely]] {
-      ++q;
-      r -= kPairNormal;
-    }
-    limb[i] = q;
-    rem = r;
-  }
-  a.len = n - (limb[n - 1] == 0);
-  return rem >> s;
-}
-
-// The powers 10^(18·2^k), as many as fit in kMaxLimbs: the last, 10^4608, is below the largest
-// number. Each ends in 18·2^k zero bits; the power is kept as its limbs above the whole zero
-// limbs, and a number is divided by it as its limbs above as many. Made once, on first use.
-class PairPowers {
- public:
-  static constexpr int kLevels = 9;
-
-  PairPowers() {
-    nat::Scratch scratch;
-    Nat power = scratch.Make(nat::kMaxLimbs);
-    Nat square = scratch.Make(2 * nat::kMaxLimbs);
-    nat::SetLimb(power, kPairBase);
-    for (int k = 0; k < kLevels; ++k) {
-      if (k > 0) {
-        nat::Sqr(square, power);
-        nat::Set(power, square);
-      }
-      length_[k] = power.len;
-      zeros_[k] = 18 * (1 << k) / nat::kLimbBits;
-      std::copy_n(power.limb + zeros_[k], power.len - zeros_[k], limbs_[k]);
-    }
-  }
-
-  // The power's limbs above its zero limbs, their count, and the count of zero limbs.
-  const Limb* Limbs(int k) const { return limbs_[k]; }
-  int Length(int k) const { return length_[k]; }
-  int Zeros(int k) const { return zeros_[k]; }
-
-  // The largest k with 10^(18·2^k) <= a, for a >= 10^18.
-  int LargestBelow(const Nat& a) const {
-    int k = kLevels - 1;
-    while (k > 0 && Above(k, a)) --k;
-    return k;
-  }
-
- private:
-  // Whether the power exceeds a; with equal limbs above its zero limbs it does not.
-  bool Above(int k, const Nat& a) const {
-    if (length_[k] != a.len) return length_[k] > a.len;
-    const int z = zeros_[k];
-    return nat::Compare(limbs_[k], a.limb + z, a.len - z) > 0;
-  }
-
-  Limb limbs_[kLevels][nat::kMaxLimbs];
-  int length_[kLevels];
-  int zeros_[kLevels];
-};
-static_assert(PairPowers::kLevels > nat::kDecimalLeafLevel);
-
-const PairPowers& Powers() {
-  static const PairPowers powers;
-  return powers;
-}
-
-// q := a div 10^(18·2^k), r := a mod 10^(18·2^k), for a of at least as many limbs as the power,
-// and q and r with room for as many as a. With z zero limbs in the power, the limbs of a above z
-// are divided and the low z limbs end the remainder.
-void DivRemPower(Nat& q, Nat& r, const Nat& a, int k) {
-  const PairPowers& powers = Powers();
-  const int z = powers.Zeros(k);
-  const int dn = powers.Length(k) - z;
-  assert(a.len >= z + dn && q.cap >= a.len && r.cap >= a.len);
-  if (dn == 1) {
-    r.limb[z] = nat::DivRem1(q.limb, a.limb + z, a.len - z, powers.Limbs(k)[0]);
-  } else {
-    nat::DivRem(q.limb, r.limb + z, a.limb + z, a.len - z, powers.Limbs(k), dn);
-  }
-  std::copy_n(a.limb, z, r.limb);
-  r.len = z + dn;
-  nat::Trim(r);
-  q.len = a.len - z - dn + 1;
-  nat::Trim(q);
-}
-
-void StorePair(Limb pair, std::uint32_t* groups) {
-  groups[0] = static_cast<std::uint32_t>(pair % kGroupBase);
-  groups[1] = static_cast<std::uint32_t>(pair / kGroupBase);
-}
-
-// groups[0..2^(k+1)) := the groups of a < 10^(18·2^k), zero groups on top included. a is used
-// up.
-void PaddedGroups(Nat& a, int k, std::uint32_t* groups) {
-  const int count = 2 << k;
-  if (k <= nat::kDecimalLeafLevel) {
-    for (int i = 0; i < count; i += 2) StorePair(DivRemPair(a), groups + i);
-    return;
-  }
-  const int half = count / 2;
-  if (a.len < Powers().Length(k - 1)) {  // below the power that splits it: the high half is zero
-    PaddedGroups(a, k - 1, groups);
-    std::fill_n(groups + half, half, 0);
-    return;
-  }
-  nat::Scratch scratch;
-  Nat q = scratch.Make(a.len);
-  Nat r = scratch.Make(a.len);
-  DivRemPower(q, r, a, k - 1);
-  PaddedGroups(r, k - 1, groups);
-  PaddedGroups(q, k - 1, groups + half);
-}
-
-// groups := the groups of a, least significant first, the most significant one nonzero unless a
-// is zero; returns their count. a is used up.
-int Groups(Nat& a, std::uint32_t* groups) {
-  if (a.len <
-      Powers().Length(nat::kDecimalLeafLevel)) {  // short enough for short divisions all the way
-    int n = 0;
-    do {
-      StorePair(DivRemPair(a), groups + n);
-      n += 2;
-    } while (a.len > 0);
-    return groups[n - 1] == 0 ? n - 1 : n;
-  }
-  const int k = Powers().LargestBelow(a);
-  nat::Scratch scratch;
-  Nat q = scratch.Make(a.len);
-  Nat r = scratch.Make(a.len);
-  DivRemPower(q, r, a, k);
-  PaddedGroups(r, k, groups);
-  const int low = 2 << k;
-  return low + Groups(q, groups + low);
-}
+static_assert(kMaxGroups == 536, "the groups of 2^16000 - 1");
 
 // Whether the number divided by 10^(9k) is below 2^32, from its n groups: one that still has
 // three groups or more is at least 10^18, as its top group is nonzero.
 bool RestBelowTwoWords(const std::uint32_t* groups, int n, int k) {
   if (n - k < 2) return true;
   if (n - k > 2) return false;
-  return groups[n - 1] * kGroupBase + groups[n - 2] < (Limb{1} << 32);
+  return Limb{groups[n - 1]} * kGroupBase + groups[n - 2] < (Limb{1} << 32);
 }
 
 // The longest text: "VLN= ", then for each group a mark, a value of nine digits, a position of
@@ -326,8 +164,7 @@ char* PutGroups(char* p, std::int16_t mode, const std::uint32_t* groups, int n) 
   return p;
 }
 
-int GroupsOfWords(const std::uint16_t* words, int n, std::uint32_t* groups);
-void LeaveLastDivision(bool top_group, std::uint32_t top, Vln& rest);
+void LeaveLastDivision(Vln& rest, bool top_group, std::uint32_t top);
 
 }  // namespace
 
@@ -350,38 +187,22 @@ void WriteVln(std::int16_t mode, const Vln& x) {
   // rather than the stack.
   static std::uint32_t groups[kMaxGroups];
   static char text[kMaxText];
-  const int n = GroupsOfWords(rest.Words, rest.Len, groups);
-  LeaveLastDivision(n > 1, groups[n - 1], rest);
+  const int n = nat::DecimalGroups(groups, rest.Words, rest.Len);
+  assert(0 < n && n <= kMaxGroups);
+  LeaveLastDivision(rest, n > 1, groups[n - 1]);
 
   char* const end = PutGroups(PutText(text, "VLN= "), mode, groups, n);
+  assert(end + 8 <= text + kMaxText);  // with the bytes a group's text may write past its end
   platform::WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 namespace {
 
-// groups := the groups of words[0..n), n > 0, least significant first; returns their count.
-// A short number goes on limbs on the stack, a longer one on the arena's.
-int GroupsOfWords(const std::uint16_t* words, int n, std::uint32_t* groups) {
-  using nat::kShortLimbs;
-  const int limbs = nat::LimbsFor(n);
-  if (limbs <= kShortLimbs) {
-    Limb storage[kShortLimbs];
-    Nat a(storage, kShortLimbs);
-    nat::PackShort(storage, words, n);
-    a.len = nat::Normalized(storage, limbs);
-    return Groups(a, groups);
-  }
-  nat::Scratch scratch;
-  Nat a = scratch.Make(limbs);
-  nat::Load(a, words, n);
-  return Groups(a, groups);
-}
-
 // Leaves the work numbers as the last of the divisions by 10^9 would: the copy then held the top
 // group, or was the number itself if it had only one, below 10^9 either way. That division finds
 // the copy below the divisor: DivWork holds 10^9, Work(5) and RemWork are cleared over the copy's
 // length, RemWork takes the copy, normalized, and the copy becomes a zero of no words; all +1.
-void LeaveLastDivision(bool top_group, std::uint32_t top, Vln& rest) {
+void LeaveLastDivision(Vln& rest, bool top_group, std::uint32_t top) {
   if (top_group) {
     rest.Words[0] = static_cast<std::uint16_t>(top);
     rest.Words[1] = static_cast<std::uint16_t>(top >> 16);

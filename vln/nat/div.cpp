@@ -44,6 +44,8 @@
 // recursive division, with the remainder that the next part needs, and the low half, short
 // against the divisor, by the dropping above, which saves the low half's product with the
 // divisor.
+#include "vln/nat/div.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -54,39 +56,17 @@
 namespace vln::nat {
 namespace {
 
-// The reciprocal of a normalized limb d (top bit set): floor((2^128 - 1) / d) - 2^64.
-Limb Reciprocal(Limb d) {
-  return Low(~static_cast<Wide>(0) / d);
-}
-
-// Divides high:low by the normalized limb d, with v = Reciprocal(d) and high < d: returns the
-// quotient and leaves the remainder in rem. One multiplication replaces the hardware division
-// (Möller and Granlund, "Improved division by invariant integers").
-Limb Div2By1(Limb high, Limb low, Limb d, Limb v, Limb& rem) {
-  const Wide estimate = static_cast<Wide>(v) * high + Join(high, low);
-  Limb q = High(estimate) + 1;
-  Limb r = low - q * d;
-  if (r > Low(estimate)) {
-    --q;
-    r += d;
-  }
-  if (r >= d) {
-    ++q;
-    r -= d;
-  }
-  rem = r;
-  return q;
-}
-
 // How far the guess of a recursive half can lie above the true quotient.
 [[maybe_unused]] constexpr int kMaxHalfCorrections = 2;
 
 // u[0..n+qn) by the normalized v[0..n), n >= 2, when u div B^qn < v: q[0..qn) := the quotient
 // and u[0..n) := the remainder, in place, one quotient limb at a time.
 void DivSchoolbook(Limb* q, Limb* u, const Limb* v, int n, int qn) {
+  assert(n >= 2 && qn >= 0 && v[n - 1] >> (kLimbBits - 1) != 0);
+  assert(Compare(u + qn, v, n) < 0);
   const Limb d1 = v[n - 1];
   const Limb d0 = v[n - 2];
-  const Limb reciprocal = Reciprocal(d1);
+  const Inverse inv = Invert1(d1);
   for (int j = qn - 1; j >= 0; --j) {
     // Estimate q̂ = min(top two limbs div d1, 2^64 - 1) and r̂ = top two limbs - q̂·d1.
     const Limb top = u[j + n];
@@ -98,7 +78,7 @@ void DivSchoolbook(Limb* q, Limb* u, const Limb* v, int n, int qn) {
       rhat = u[j + n - 1] + d1;
       rhat_fits = rhat >= d1;
     } else {
-      qhat = Div2By1(top, u[j + n - 1], d1, reciprocal, rhat);
+      qhat = Div2By1(rhat, top, u[j + n - 1], inv);
       rhat_fits = true;
     }
     while (rhat_fits && static_cast<Wide>(qhat) * d0 > Join(rhat, u[j + n - 2])) {
@@ -193,20 +173,10 @@ unsigned Normalize(Limb* u, Limb* v, const Limb* a, int an, const Limb* d, int d
 
 }  // namespace
 
-// Short division from the top limb down. The divisor is normalized by a shift, and the
-// dividend is shifted the same way on the fly, so the remainder comes out shifted too.
+// The divisor is normalized once, and the dividend shifted the same way on the fly.
 Limb DivRem1(Limb* q, const Limb* a, int n, Limb d) {
   assert(n >= 0 && d != 0 && SameOrApart(q, n, a, n));
-  if (n == 0) return 0;
-  const unsigned s = static_cast<unsigned>(std::countl_zero(d));
-  d <<= s;
-  const Limb v = Reciprocal(d);
-  Limb rem = s == 0 ? 0 : a[n - 1] >> (kLimbBits - s);
-  for (int i = n - 1; i >= 0; --i) {
-    const Limb low = s == 0 || i == 0 ? a[i] << s : (a[i] << s) | (a[i - 1] >> (kLimbBits - s));
-    q[i] = Div2By1(rem, low, d, v, rem);
-  }
-  return rem >> s;
+  return DivRem1(q, a, n, Invert1(d));
 }
 
 // Both numbers are normalized on copies in the scratch arena; a short quotient then goes by

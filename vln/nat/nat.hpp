@@ -36,13 +36,13 @@ constexpr int LimbsFor(int words) {
 }
 
 // The halves of a two-limb value, and the value of two halves.
-inline Limb High(Wide w) {
+constexpr Limb High(Wide w) {
   return static_cast<Limb>(w >> kLimbBits);
 }
-inline Limb Low(Wide w) {
+constexpr Limb Low(Wide w) {
   return static_cast<Limb>(w);
 }
-inline Wide Join(Limb high, Limb low) {
+constexpr Wide Join(Limb high, Limb low) {
   return (static_cast<Wide>(high) << kLimbBits) | low;
 }
 

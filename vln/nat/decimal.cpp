@@ -1,0 +1,173 @@
+// Decimal conversion: a number's groups of nine digits, least significant first, found on limbs
+// all at once. A long number is split by a power 10^(18·2^k) into a high and a low part, each
+// converted the same way, and parts of a few limbs are divided by 10^18 again and again, each
+// remainder giving two groups.
+#include "vln/nat/decimal.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+#include "vln/nat/convert.hpp"
+#include "vln/nat/div.hpp"
+#include "vln/nat/nat.hpp"
+#include "vln/nat/tuning.hpp"
+
+namespace vln::nat {
+namespace {
+
+constexpr Limb kPairBase = Limb{kGroupBase} * kGroupBase;  // 10^18, two groups in a limb
+// 10^18 made ready for division by multiplication, once, at compile time.
+constexpr Inverse kPairInverse = Invert1(kPairBase);
+
+// a := a div 10^18 over its limbs, trimmed; returns a mod 10^18.
+Limb DivRemPair(Nat& a) {
+  const int n = a.len;
+  if (n == 0) return 0;
+  const Limb rem = DivRem1(a.limb, a.limb, n, kPairInverse);
+  a.len = n - (a.limb[n - 1] == 0);
+  return rem;
+}
+
+// The powers 10^(18·2^k), as many as fit in kMaxLimbs: the last, 10^4608, is below the largest
+// number. Each ends in 18·2^k zero bits; the power is kept as its limbs above the whole zero
+// limbs, and a number is divided by it as its limbs above as many. Made once, on first use.
+class PairPowers {
+ public:
+  static constexpr int kLevels = 9;
+
+  PairPowers() {
+    Scratch scratch;
+    Nat power = scratch.Make(kMaxLimbs);
+    Nat square = scratch.Make(2 * kMaxLimbs);
+    SetLimb(power, kPairBase);
+    for (int k = 0; k < kLevels; ++k) {
+      if (k > 0) {
+        Sqr(square, power);
+        Set(power, square);
+      }
+      length_[k] = power.len;
+      zeros_[k] = 18 * (1 << k) / kLimbBits;
+      std::copy_n(power.limb + zeros_[k], power.len - zeros_[k], limbs_[k]);
+    }
+  }
+
+  // The power's limbs above its zero limbs, their count, and the count of zero limbs.
+  const Limb* Limbs(int k) const { return limbs_[k]; }
+  int Length(int k) const { return length_[k]; }
+  int Zeros(int k) const { return zeros_[k]; }
+
+  // The largest k with 10^(18·2^k) <= a, for a >= 10^18.
+  int LargestBelow(const Nat& a) const {
+    int k = kLevels - 1;
+    while (k > 0 && Above(k, a)) --k;
+    return k;
+  }
+
+ private:
+  // Whether the power exceeds a; with equal limbs above its zero limbs it does not.
+  bool Above(int k, const Nat& a) const {
+    if (length_[k] != a.len) return length_[k] > a.len;
+    const int z = zeros_[k];
+    return Compare(limbs_[k], a.limb + z, a.len - z) > 0;
+  }
+
+  Limb limbs_[kLevels][kMaxLimbs];
+  int length_[kLevels];
+  int zeros_[kLevels];
+};
+static_assert(PairPowers::kLevels > kDecimalLeafLevel);
+
+const PairPowers& Powers() {
+  static const PairPowers powers;
+  return powers;
+}
+
+// q := a div 10^(18·2^k), r := a mod 10^(18·2^k), for a of at least as many limbs as the power,
+// and q and r with room for as many as a. With z zero limbs in the power, the limbs of a above z
+// are divided and the low z limbs end the remainder.
+void DivRemPower(Nat& q, Nat& r, const Nat& a, int k) {
+  const PairPowers& powers = Powers();
+  const int z = powers.Zeros(k);
+  const int dn = powers.Length(k) - z;
+  assert(a.len >= z + dn && q.cap >= a.len && r.cap >= a.len);
+  if (dn == 1) {
+    r.limb[z] = DivRem1(q.limb, a.limb + z, a.len - z, powers.Limbs(k)[0]);
+  } else {
+    DivRem(q.limb, r.limb + z, a.limb + z, a.len - z, powers.Limbs(k), dn);
+  }
+  std::copy_n(a.limb, z, r.limb);
+  r.len = z + dn;
+  Trim(r);
+  q.len = a.len - z - dn + 1;
+  Trim(q);
+}
+
+// groups[0..2) := the two groups of pair < 10^18, the low one first.
+void StorePair(std::uint32_t* groups, Limb pair) {
+  groups[0] = static_cast<std::uint32_t>(pair % kGroupBase);
+  groups[1] = static_cast<std::uint32_t>(pair / kGroupBase);
+}
+
+// groups[0..2^(k+1)) := the groups of a < 10^(18·2^k), zero groups on top included. a is used
+// up.
+void PaddedGroups(std::uint32_t* groups, Nat& a, int k) {
+  const int count = 2 << k;
+  if (k <= kDecimalLeafLevel) {
+    for (int i = 0; i < count; i += 2) StorePair(groups + i, DivRemPair(a));
+    return;
+  }
+  const int half = count / 2;
+  if (a.len < Powers().Length(k - 1)) {  // below the power that splits it: the high half is zero
+    PaddedGroups(groups, a, k - 1);
+    std::fill_n(groups + half, half, 0);
+    return;
+  }
+  Scratch scratch;
+  Nat q = scratch.Make(a.len);
+  Nat r = scratch.Make(a.len);
+  DivRemPower(q, r, a, k - 1);
+  PaddedGroups(groups, r, k - 1);
+  PaddedGroups(groups + half, q, k - 1);
+}
+
+// groups := the groups of a, least significant first, the most significant one nonzero unless a
+// is zero; returns their count. a is used up.
+int Groups(std::uint32_t* groups, Nat& a) {
+  if (a.len < Powers().Length(kDecimalLeafLevel)) {  // short enough for short divisions all the way
+    int n = 0;
+    do {
+      StorePair(groups + n, DivRemPair(a));
+      n += 2;
+    } while (a.len > 0);
+    return groups[n - 1] == 0 ? n - 1 : n;
+  }
+  const int k = Powers().LargestBelow(a);
+  Scratch scratch;
+  Nat q = scratch.Make(a.len);
+  Nat r = scratch.Make(a.len);
+  DivRemPower(q, r, a, k);
+  PaddedGroups(groups, r, k);
+  const int low = 2 << k;
+  return low + Groups(groups + low, q);
+}
+
+}  // namespace
+
+// A short number goes on limbs on the stack, a longer one on the arena's.
+int DecimalGroups(std::uint32_t* groups, const std::uint16_t* words, int n) {
+  assert(0 < n && n <= kMaxWords);
+  const int limbs = LimbsFor(n);
+  if (limbs <= kShortLimbs) {
+    Limb storage[kShortLimbs];
+    Nat a(storage, kShortLimbs);
+    PackShort(storage, words, n);
+    a.len = Normalized(storage, limbs);
+    return Groups(groups, a);
+  }
+  Scratch scratch;
+  Nat a = scratch.Make(limbs);
+  Load(a, words, n);
+  return Groups(groups, a);
+}
+
+}  // namespace vln::nat
