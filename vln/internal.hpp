@@ -8,8 +8,11 @@
 
 namespace vln {
 
-// Writes a warning: the message and a line end. The operation then returns.
+// Writes a warning: the message and a line end, or hands it to the caller's warning handler. The
+// operation then returns.
 void Warn(std::string_view message);
+// Ends the program through Fatal unless the work numbers exist, from AllocWork to FreeWork.
+void NeedWork();
 
 // Magnitude of x := |x| + |y|, not normalized; "Add Abs too big error" if it does not fit.
 // y's words from its Len up to the longer length are zeroed, no further than its capacity.

@@ -8,6 +8,31 @@
 #include "vln/words.hpp"
 
 namespace vln {
+namespace {
+
+// The length of x without its leading zero words; 0 for a zero and for a Len below 0.
+int SignificantWords(const Vln& x) {
+  int n = x.Len;
+  while (n > 0 && x.Words[n - 1] == 0) --n;
+  return n;
+}
+
+// The words that hold n, none for 0.
+int WordsFor(std::uint64_t n) {
+  int len = 0;
+  for (; n != 0; n >>= 16) ++len;
+  return len;
+}
+
+// x := the magnitude n, normalized, with the given sign.
+void Store64(std::uint64_t n, std::int16_t sign, Vln& x) {
+  const int len = WordsFor(n);
+  for (int i = 0; i < len; ++i) x.Words[i] = static_cast<std::uint16_t>(n >> 16 * i);
+  x.Len = static_cast<std::int16_t>(len);
+  x.Sign = sign;
+}
+
+}  // namespace
 
 // The limb layer keeps its own copies of the record's sizes and of the byte order.
 static_assert(nat::kMaxWords == kMaxCapacity, "the limb layer holds the longest record");
@@ -45,6 +70,7 @@ void Copy(const Vln& y, Vln& x) {
 }
 
 void SetWords(std::int16_t n, std::int16_t sign, const std::uint16_t* words, Vln& x) {
+  if (n > x.MaxLen) Fatal("SetWords too big error");
   if (n > 0) std::copy_n(words, n, x.Words);
   x.Len = n;
   x.Sign = sign;
@@ -59,6 +85,8 @@ void Clear(std::int16_t n, Vln& x) {
 
 void Init(std::int16_t n, std::int16_t capacity, std::int16_t sign, const std::uint16_t* words,
           Vln& x) {
+  if (capacity < 0 || capacity > kMaxCapacity) Fatal("Init capacity out of range error");
+  if (n < 0 || n > capacity) Fatal("Init word count out of range error");
   x.MaxLen = capacity;
   SetWords(n, sign, words, x);
 }
@@ -74,6 +102,7 @@ bool AbsGE(Vln& a, Vln& b) {
 }
 
 void SetInt(std::int16_t n, Vln& x) {
+  if (x.MaxLen < 1) Fatal("SetInt too big error");
   x.Len = 1;
   x.Sign = 1;
   std::uint16_t magnitude = static_cast<std::uint16_t>(n);
@@ -82,6 +111,38 @@ void SetInt(std::int16_t n, Vln& x) {
     magnitude = static_cast<std::uint16_t>(-magnitude);
   }
   x.Words[0] = magnitude;
+}
+
+// The words of x up to its top nonzero one are compared, so that a zero of any length and either
+// sign equals every other zero, and leading zero words do not count.
+std::int16_t Compare(const Vln& a, const Vln& b) {
+  const int an = SignificantWords(a);
+  const int bn = SignificantWords(b);
+  const int as = an == 0 ? 0 : a.Sign;
+  const int bs = bn == 0 ? 0 : b.Sign;
+  if (as != bs) return as < bs ? -1 : 1;
+  if (as == 0) return 0;
+  int magnitude = 0;  // the sign of |a| - |b|
+  if (an != bn) {
+    magnitude = an > bn ? 1 : -1;
+  } else {
+    int i = an - 1;
+    while (i >= 0 && a.Words[i] == b.Words[i]) --i;
+    if (i >= 0) magnitude = a.Words[i] > b.Words[i] ? 1 : -1;
+  }
+  return static_cast<std::int16_t>(as * magnitude);
+}
+
+void SetUint64(std::uint64_t n, Vln& x) {
+  if (WordsFor(n) > x.MaxLen) Fatal("SetUint64 too big error");
+  Store64(n, 1, x);
+}
+
+void SetInt64(std::int64_t n, Vln& x) {
+  // The magnitude in unsigned arithmetic, right for the most negative value too.
+  const std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : n;
+  if (WordsFor(magnitude) > x.MaxLen) Fatal("SetInt64 too big error");
+  Store64(magnitude, n < 0 ? -1 : 1, x);
 }
 
 }  // namespace vln

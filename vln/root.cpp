@@ -463,6 +463,7 @@ bool IsZero(const Vln& x) {
 }  // namespace
 
 void Root(std::int16_t n, Vln& x) {
+  NeedWork();
   if (n < 2) {
     Warn("Illegal Root parameter");
     return;

@@ -19,9 +19,28 @@ constexpr std::size_t kBillionBytes = BlockBytes(2);
 // The services whose heap gave the start-up its Billion (the real ones: they live for good).
 platform::Services* startup_heap = nullptr;
 
+// What follows a fatal error's message and what writes a warning; nullptr for the defaults.
+FatalHandler fatal_handler = nullptr;
+WarningHandler warning_handler = nullptr;
+std::uint64_t warnings = 0;
+
+void MakeBillion() {
+  billion = static_cast<Vln*>(platform::Take(kBillionBytes));
+  billion->Len = 2;
+  billion->MaxLen = 2;
+  billion->Sign = 1;
+  billion->Words[0] = 51712;
+  billion->Words[1] = 15258;
+}
+
 }  // namespace
 
 void Warn(std::string_view message) {
+  ++warnings;
+  if (warning_handler != nullptr) {
+    warning_handler(message);
+    return;
+  }
   platform::WriteText(message);
   platform::WriteLn();
 }
@@ -29,23 +48,57 @@ void Warn(std::string_view message) {
 void Fatal(std::string_view message) {
   platform::WriteText(message);
   platform::WriteLn();
+  if (fatal_handler != nullptr) fatal_handler(message);  // may throw or longjmp
   platform::Exit(platform::kExitFailure);
 }
 
+FatalHandler SetFatalHandler(FatalHandler handler) {
+  const FatalHandler previous = fatal_handler;
+  fatal_handler = handler;
+  return previous;
+}
+
+WarningHandler SetWarningHandler(WarningHandler handler) {
+  const WarningHandler previous = warning_handler;
+  warning_handler = handler;
+  return previous;
+}
+
+std::uint64_t WarningCount() {
+  return warnings;
+}
+
+namespace {
+// Out of line and cold, so that the accessors' test costs a compare and a branch.
+[[noreturn, gnu::cold, gnu::noinline]] void NoWorkNumbers() {
+  Fatal("work numbers not allocated error");
+}
+}  // namespace
+
+void NeedWork() {
+  if (work[0] == nullptr) [[unlikely]]
+    NoWorkNumbers();
+}
+
 void SetMaxWords(std::int16_t n) {
+  if (n < 1 || n > kMaxCapacity) Fatal("SetMaxWords out of range error");
+  if (work[0] != nullptr) Fatal("SetMaxWords after AllocWork error");
   max_words = n;
 }
 std::int16_t GetMaxWords() {
   return max_words;
 }
 
+// After a FreeWork the unit is made ready again, Billion included.
 void AllocWork() {
+  if (billion == nullptr) MakeBillion();
   const std::size_t bytes = BlockBytes(max_words);
   for (Vln*& number : work) number = static_cast<Vln*>(platform::Take(bytes));
   for (Vln* number : work) Init(0, max_words, 1, nullptr, *number);
 }
 
 void FreeWork() {
+  if (work[0] == nullptr) return;  // nothing allocated, or freed already
   const std::size_t bytes = BlockBytes(max_words);
   for (Vln*& number : work) {
     platform::Give(number, bytes);
@@ -56,21 +109,30 @@ void FreeWork() {
 }
 
 const Vln& Billion() {
+  if (billion == nullptr) [[unlikely]]
+    NoWorkNumbers();
   return *billion;
 }
 Vln& Work(int i) {
+  if (i < 1 || i > 5) [[unlikely]]
+    Fatal("work number index error");
+  NeedWork();
   return *work[static_cast<std::size_t>(i - 1)];
 }
 Vln& RemWork() {
+  NeedWork();
   return *work[kRemWork];
 }
 Vln& DivWork() {
+  NeedWork();
   return *work[kDivWork];
 }
 Vln& ProdAcc() {
+  NeedWork();
   return *work[kProdAcc];
 }
 Vln& CarryAcc() {
+  NeedWork();
   return *work[kCarryAcc];
 }
 
@@ -81,16 +143,14 @@ void RestartUnit() {
     startup_heap->Give(billion, kBillionBytes);
     startup_heap = nullptr;
   }
-  billion = static_cast<Vln*>(platform::Take(kBillionBytes));
+  MakeBillion();
   platform::WriteText("Unit Init Now!");
   platform::WriteLn();
-  billion->Len = 2;
-  billion->MaxLen = 2;
-  billion->Sign = 1;
-  billion->Words[0] = 51712;
-  billion->Words[1] = 15258;
   max_words = 100;
   work.fill(nullptr);
+  fatal_handler = nullptr;
+  warning_handler = nullptr;
+  warnings = 0;
 }
 
 bool StartUnit() {

@@ -3,7 +3,8 @@
 // A number is a record `Vln` kept in one block of BlockBytes(capacity) bytes. Operations take
 // their operands first and the number that receives the result last: Add(y, x) is x := x + y.
 // Problems are reported on the console: a fatal error ends the program (exit code 1), a warning
-// writes its line and the operation returns. No operation allocates memory.
+// writes its line and the operation returns; a caller may replace both (see "Errors and
+// warnings"). No operation allocates memory. "Working size" below explains what MaxWords bounds.
 #pragma once
 
 #include <cstddef>
@@ -41,39 +42,99 @@ void Normalize(Vln& x);
 std::int16_t BitLength(Vln& x);
 // x := y, Len copied unchanged; "copy too big error" when y.Len > x.MaxLen. y may be x.
 void Copy(const Vln& y, Vln& x);
-// x := the n words (least significant first) with the given sign; no test, no normalization.
+// x := the n words (least significant first) with the given sign; no normalization.
+// "SetWords too big error" when n > MaxLen.
 void SetWords(std::int16_t n, std::int16_t sign, const std::uint16_t* words, Vln& x);
 // x := zero of Len 0 and Sign +1 with its first n words zeroed; "Clear too big error" if n >
 // MaxLen.
 void Clear(std::int16_t n, Vln& x);
-// Makes the block x a number of the given capacity, loaded as SetWords does.
+// Makes the block x a number of the given capacity, loaded as SetWords does. Fatal "Init capacity
+// out of range error" for a capacity outside 0..1000, "Init word count out of range error" for
+// an n outside 0..capacity.
 void Init(std::int16_t n, std::int16_t capacity, std::int16_t sign, const std::uint16_t* words,
           Vln& x);
 // |a| >= |b|; normalizes both.
 bool AbsGE(Vln& a, Vln& b);
-// x := n as one word (SetInt(0, x) gives a zero of Len 1).
+// x := n as one word (SetInt(0, x) gives a zero of Len 1). "SetInt too big error" for MaxLen 0.
 void SetInt(std::int16_t n, Vln& x);
+// x := n, normalized (0 is a zero of Len 0, Sign +1). "SetInt64 too big error" and
+// "SetUint64 too big error" when the value needs more than MaxLen words (at most 4).
+void SetInt64(std::int64_t n, Vln& x);
+void SetUint64(std::uint64_t n, Vln& x);
+// -1, 0 or +1 as a < b, a = b or a > b, signs counted. Every zero (Len 0, zero words, either
+// sign) equals every other; leading zero words do not count. Changes neither number.
+std::int16_t Compare(const Vln& a, const Vln& b);
 
 // ---- Unit state ----------------------------------------------------------------------------
 
-// The working size in words: the capacity of every work number. 100 after start-up.
+// The working size in words: the capacity of every work number. 100 after start-up. Fatal
+// "SetMaxWords out of range error" outside 1..1000, "SetMaxWords after AllocWork error" between
+// AllocWork and FreeWork.
 void SetMaxWords(std::int16_t n);
 std::int16_t GetMaxWords();
-// Creates the nine work numbers with capacity MaxWords; MaxWords must not change afterwards.
+// Creates the nine work numbers with capacity MaxWords; MaxWords cannot change afterwards. After a
+// FreeWork it makes the unit ready again, Billion included.
 void AllocWork();
-// Releases the work numbers and Billion; nothing of the unit may be used afterwards.
+// Releases the work numbers and Billion; until the next AllocWork, the operations that need the
+// work numbers end through Fatal. Does nothing when there are no work numbers.
 void FreeWork();
-// Writes the message and a line end, then ends the program with exit code 1.
-[[noreturn]] void Fatal(std::string_view message);
 
-// The constant 10^9.
+// The constant 10^9, from start-up to FreeWork and again from the next AllocWork. The work
+// numbers exist from AllocWork to FreeWork. Outside those times these accessors, and every
+// operation that uses the work numbers (Multiply, MulInt, Power, SubInt, Divide, WriteVln, Root),
+// end through Fatal "work numbers not allocated error" before they change anything.
 const Vln& Billion();
 // The unit's scratch numbers. An operation must never be given one that it changes.
-Vln& Work(int i);  // i from 1 to 5
+Vln& Work(int i);  // i from 1 to 5, else "work number index error"
 Vln& DivWork();
 Vln& RemWork();
 Vln& ProdAcc();
 Vln& CarryAcc();
+
+// ---- Errors and warnings --------------------------------------------------------------------
+//
+// Fatal writes its message and a line end on the console and then ends the program with exit
+// code 1, unless a fatal handler is installed: Fatal then calls it with the message, and the
+// handler may leave by throwing an exception or by longjmp; if it returns, the program ends as
+// by default. A warning writes its message and a line end and the operation returns; a warning
+// handler, if installed, is called with the message in place of that line.
+//
+// When a fatal handler takes control back to the caller, the unit stays usable: MaxWords, Billion
+// and the work numbers keep their records (the work numbers' values are scratch), and every
+// number keeps a valid record, Len from 0 to MaxLen and its capacity unchanged. Numbers that the
+// failed operation only reads keep their values. The number it was changing is unchanged after
+// the refusals of Init, SetWords, SetInt, SetInt64, SetUint64, Copy, Clear, SetMaxWords, Root
+// and of the work-number test; after the other fatal errors (Add, Sub and SubInt too big,
+// ShlBits and Shl1, Divide) it may hold part of a result: set it again before use.
+
+// Writes the message and a line end, then calls the fatal handler if there is one, then ends the
+// program with exit code 1.
+[[noreturn]] void Fatal(std::string_view message);
+using FatalHandler = void (*)(std::string_view message);
+using WarningHandler = void (*)(std::string_view message);
+// Installs a handler and returns the one it replaces; nullptr restores the default.
+FatalHandler SetFatalHandler(FatalHandler handler);
+WarningHandler SetWarningHandler(WarningHandler handler);
+// The number of warnings since the program started, whoever handled them.
+std::uint64_t WarningCount();
+
+// ---- Working size ----------------------------------------------------------------------------
+//
+// MaxWords is the capacity of the work numbers, and so bounds every number that passes through
+// them; a number's own MaxLen bounds what is stored in it. Past a bound:
+// - Multiply, MulInt, Power: a product longer than the target's MaxLen or than MaxWords is refused
+//   with the warning "multiply result - too big error", the target unchanged (Power: one warning
+//   for each of its multiplications that is refused).
+// - Divide: a divisor longer than MaxWords ends with "copy too big error", a dividend longer than
+//   MaxWords or than the remainder's MaxLen with "Clear too big error".
+// - WriteVln: a number longer than MaxWords ends with "copy too big error" before any text.
+// - Root: a radicand longer than MaxWords ends, after one ".", with "copy too big error"; a first
+//   estimate 2^a needing more than MaxWords words warns "Two Big in TwoNth" and the root is still
+//   found.
+// - SubInt uses one word of Work(4); Add, Sub, the shifts, TwoNth, Copy and Clear are bounded by
+//   their target's MaxLen only (their messages above each operation).
+// So a program gives every number that it multiplies, divides, prints or roots a capacity of at
+// most MaxWords, and MaxWords room for its longest product.
 
 // ---- Shifts and powers of two ----------------------------------------------------------------
 

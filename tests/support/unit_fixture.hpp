@@ -22,12 +22,16 @@ inline constexpr std::uint16_t kPoison = 0xA5A5;
 using Number = std::unique_ptr<Vln>;
 
 // A number of the given capacity holding the given words (least significant first) and sign,
-// with its unused words poisoned.
+// with its unused words poisoned. The record is filled field by field, not by Init, so that a
+// test may also make one whose Len exceeds its capacity.
 inline Number MakeNumber(std::vector<std::uint16_t> words, std::int16_t sign = 1,
                          std::int16_t capacity = kMaxCapacity) {
   Number x = std::make_unique<Vln>();
   std::fill(std::begin(x->Words), std::end(x->Words), kPoison);
-  Init(static_cast<std::int16_t>(words.size()), capacity, sign, words.data(), *x);
+  std::copy(words.begin(), words.end(), x->Words);
+  x->Len = static_cast<std::int16_t>(words.size());
+  x->MaxLen = capacity;
+  x->Sign = sign;
   return x;
 }
 

@@ -1,3 +1,6 @@
+#include <limits>
+
+#include "support/random_numbers.hpp"
 #include "support/unit_fixture.hpp"
 
 namespace vln::test {
@@ -143,6 +146,84 @@ TEST(MaxOfTest, ComparesUnsigned) {
   EXPECT_EQ(MaxOf(3, 5), 5);
   EXPECT_EQ(MaxOf(5, 3), 5);
   EXPECT_EQ(MaxOf(65535, 5), 65535);
+}
+
+TEST_F(RecordTest, CompareOrdersSignedValuesAndEveryZeroIsEqual) {
+  struct Case {
+    Words a;
+    std::int16_t a_sign;
+    Words b;
+    std::int16_t b_sign;
+    int expected;
+  } cases[] = {
+      {{}, 1, {}, -1, 0},         {{0}, 1, {}, 1, 0},
+      {{0, 0}, -1, {}, 1, 0},     {{5}, 1, {5, 0, 0}, 1, 0},
+      {{5}, -1, {5}, 1, -1},      {{5}, 1, {5}, -1, 1},
+      {{}, 1, {1}, -1, 1},        {{0}, -1, {1}, 1, -1},
+      {{0, 1}, 1, {65535}, 1, 1}, {{0, 1}, -1, {65535}, -1, -1},
+      {{1, 2}, 1, {2, 1}, 1, 1},  {{32768}, 1, {255}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Number a = MakeNumber(c.a, c.a_sign), b = MakeNumber(c.b, c.b_sign);
+    const Vln a_before = *a, b_before = *b;
+    EXPECT_EQ(Compare(*a, *b), c.expected);
+    EXPECT_EQ(Compare(*b, *a), -c.expected);
+    EXPECT_EQ(a->Len, a_before.Len);  // neither is normalized
+    EXPECT_EQ(b->Len, b_before.Len);
+  }
+}
+
+// Random pairs of every length and both signs, leading zero words included, and a number against
+// a copy of itself with one word changed: as GMP orders their values.
+TEST_F(RecordTest, CompareMatchesGmpOnRandomNumbers) {
+  auto random = DifferentialRandom();
+  RandomOptions options;
+  options.allow_leading_zeros = true;
+  for (long i = 0; i < DifferentialCases(); ++i) {
+    Number a = RandomNumber(random, options);
+    Number b = RandomNumber(random, options);
+    if (i % 2 == 0) {
+      *b = *a;
+      if (b->Len > 0) b->Words[random() % b->Len] ^= static_cast<std::uint16_t>(random() % 2);
+    }
+    const int expected = cmp(ToMpz(*a), ToMpz(*b));
+    EXPECT_EQ(Compare(*a, *b), (expected > 0) - (expected < 0)) << ToMpz(*a) << " vs " << ToMpz(*b);
+  }
+}
+
+TEST_F(RecordTest, SetInt64AndSetUint64LoadEveryWidthNormalized) {
+  const std::int64_t signed_values[] = {0,
+                                        1,
+                                        -1,
+                                        40000,
+                                        -32768,
+                                        65535,
+                                        65536,
+                                        -65536,
+                                        std::int64_t{1} << 48,
+                                        std::numeric_limits<std::int64_t>::max(),
+                                        std::numeric_limits<std::int64_t>::min(),
+                                        std::numeric_limits<std::int64_t>::min() + 1};
+  for (std::int64_t n : signed_values) {
+    Number x = MakeNumber({9, 9, 9, 9, 9}, -1, 4);
+    SetInt64(n, *x);
+    EXPECT_EQ(ToMpz(*x), mpz_class(std::to_string(n))) << n;
+    EXPECT_TRUE(x->Len == 0 || x->Words[x->Len - 1] != 0) << n;
+    EXPECT_EQ(x->Sign, n < 0 ? -1 : 1) << n;
+  }
+  const std::uint64_t unsigned_values[] = {
+      0, 1, 65535, 65536, std::uint64_t{1} << 63, std::numeric_limits<std::uint64_t>::max()};
+  for (std::uint64_t n : unsigned_values) {
+    Number x = MakeNumber({9, 9, 9, 9, 9}, -1, 4);
+    SetUint64(n, *x);
+    EXPECT_EQ(ToMpz(*x), mpz_class(std::to_string(n))) << n;
+    EXPECT_TRUE(x->Len == 0 || x->Words[x->Len - 1] != 0) << n;
+    EXPECT_EQ(x->Sign, 1) << n;
+  }
+  // A value fits a capacity of exactly its words.
+  Number small = MakeNumber({}, 1, 2);
+  SetInt64(-65536 * std::int64_t{65535} - 1, *small);
+  EXPECT_EQ(ToMpz(*small), mpz_class("-4294901761"));
 }
 
 }  // namespace

@@ -1,0 +1,247 @@
+// Misuse of the unit by a library caller: each case ends through Fatal with its message before
+// anything changes, by default with exit code 1, or through a replaced fatal handler that hands
+// control back to the caller, after which the unit still works. Also the warning handler.
+#include <csetjmp>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include "support/unit_fixture.hpp"
+
+namespace vln::test {
+namespace {
+
+// Where the unit stands when the misuse happens.
+enum class Phase { kStarted, kReady, kFreed };
+
+struct Misuse {
+  const char* name;
+  Phase phase;
+  std::function<void(Vln& x, Vln& y)> call;
+  const char* message;
+};
+
+const Misuse kMisuses[] = {
+    {"Multiply before AllocWork", Phase::kStarted, [](Vln& x, Vln& y) { Multiply(y, x); },
+     "work numbers not allocated error"},
+    {"MulInt before AllocWork", Phase::kStarted, [](Vln& x, Vln&) { MulInt(3, x); },
+     "work numbers not allocated error"},
+    {"Power before AllocWork", Phase::kStarted, [](Vln& x, Vln&) { Power(3, x); },
+     "work numbers not allocated error"},
+    {"SubInt before AllocWork", Phase::kStarted, [](Vln& x, Vln&) { SubInt(1, x); },
+     "work numbers not allocated error"},
+    {"Divide before AllocWork", Phase::kStarted, [](Vln& x, Vln& y) { Divide(y, y, x); },
+     "work numbers not allocated error"},
+    {"WriteVln before AllocWork", Phase::kStarted, [](Vln& x, Vln&) { WriteVln(0, x); },
+     "work numbers not allocated error"},
+    {"Root before AllocWork", Phase::kStarted, [](Vln& x, Vln&) { Root(2, x); },
+     "work numbers not allocated error"},
+    {"ProdAcc before AllocWork", Phase::kStarted, [](Vln&, Vln&) { ProdAcc().Len = 0; },
+     "work numbers not allocated error"},
+    {"Multiply after FreeWork", Phase::kFreed, [](Vln& x, Vln& y) { Multiply(y, x); },
+     "work numbers not allocated error"},
+    {"WriteVln after FreeWork", Phase::kFreed, [](Vln& x, Vln&) { WriteVln(1, x); },
+     "work numbers not allocated error"},
+    {"Divide after FreeWork", Phase::kFreed, [](Vln& x, Vln& y) { Divide(y, y, x); },
+     "work numbers not allocated error"},
+    {"Billion after FreeWork", Phase::kFreed, [](Vln& x, Vln&) { Copy(Billion(), x); },
+     "work numbers not allocated error"},
+    {"Work(0)", Phase::kReady, [](Vln& x, Vln&) { Copy(Work(0), x); }, "work number index error"},
+    {"Work(6)", Phase::kReady, [](Vln& x, Vln&) { Copy(Work(6), x); }, "work number index error"},
+    {"Init capacity 1001", Phase::kReady, [](Vln& x, Vln&) { Init(0, 1001, 1, nullptr, x); },
+     "Init capacity out of range error"},
+    {"Init capacity 2000", Phase::kReady, [](Vln& x, Vln&) { Init(0, 2000, 1, nullptr, x); },
+     "Init capacity out of range error"},
+    {"Init capacity -1", Phase::kReady, [](Vln& x, Vln&) { Init(0, -1, 1, nullptr, x); },
+     "Init capacity out of range error"},
+    {"Init count above capacity", Phase::kReady, [](Vln& x, Vln& y) { Init(4, 3, 1, y.Words, x); },
+     "Init word count out of range error"},
+    {"Init count -1", Phase::kReady, [](Vln& x, Vln& y) { Init(-1, 3, 1, y.Words, x); },
+     "Init word count out of range error"},
+    {"SetWords above capacity", Phase::kReady,
+     [](Vln& x, Vln& y) { SetWords(static_cast<std::int16_t>(x.MaxLen + 1), 1, y.Words, x); },
+     "SetWords too big error"},
+    {"SetInt on capacity 0", Phase::kReady,
+     [](Vln&, Vln&) {
+       static Vln none;
+       Init(0, 0, 1, nullptr, none);
+       SetInt(5, none);
+     },
+     "SetInt too big error"},
+    {"SetInt64 above capacity", Phase::kReady,
+     [](Vln& x, Vln&) { SetInt64(std::numeric_limits<std::int64_t>::min(), x); },
+     "SetInt64 too big error"},
+    {"SetUint64 above capacity", Phase::kReady,
+     [](Vln& x, Vln&) { SetUint64(std::uint64_t{1} << 48, x); }, "SetUint64 too big error"},
+    {"SetMaxWords(0)", Phase::kStarted, [](Vln&, Vln&) { SetMaxWords(0); },
+     "SetMaxWords out of range error"},
+    {"SetMaxWords(-5)", Phase::kStarted, [](Vln&, Vln&) { SetMaxWords(-5); },
+     "SetMaxWords out of range error"},
+    {"SetMaxWords(1001)", Phase::kStarted, [](Vln&, Vln&) { SetMaxWords(1001); },
+     "SetMaxWords out of range error"},
+    {"SetMaxWords(2000)", Phase::kStarted, [](Vln&, Vln&) { SetMaxWords(2000); },
+     "SetMaxWords out of range error"},
+    {"SetMaxWords after AllocWork", Phase::kReady, [](Vln&, Vln&) { SetMaxWords(20); },
+     "SetMaxWords after AllocWork error"},
+};
+
+// The numbers a misuse is given: x of capacity 3 holding -(1 + 2·65536 + 3·65536^2), y of
+// capacity 1000 holding 5 + 7·65536; and the unit in the misuse's phase, sized to 40 words.
+class MisuseTest : public ::testing::Test {
+ protected:
+  void Prepare(Phase phase) {
+    detail::RestartUnit();
+    SetMaxWords(40);
+    if (phase != Phase::kStarted) AllocWork();
+    if (phase == Phase::kFreed) FreeWork();
+    x = MakeNumber({1, 2, 3}, -1, 3);
+    y = MakeNumber({5, 7});
+    std::memcpy(&x_before, x.get(), sizeof x_before);
+    fake.output.clear();
+  }
+
+  // Whether the misuse left the numbers and the working size as they were.
+  void ExpectNothingChanged() {
+    EXPECT_EQ(std::memcmp(&x_before, x.get(), sizeof x_before), 0) << "x changed";
+    EXPECT_EQ(ToMpz(*y), 5 + 7 * 65536);
+    EXPECT_EQ(GetMaxWords(), 40);
+  }
+
+  platform::FakeServices fake;
+  Number x, y;
+  Vln x_before;
+};
+
+TEST_F(MisuseTest, EachMisuseEndsThroughFatalBeforeAnythingChanges) {
+  for (const Misuse& m : kMisuses) {
+    SCOPED_TRACE(m.name);
+    Prepare(m.phase);
+    EXPECT_FATAL(fake, m.call(*x, *y), m.message);
+    ExpectNothingChanged();
+  }
+}
+
+struct Refused {
+  std::string message;
+};
+
+// A fatal handler that hands control back to the caller by an exception.
+void Throw(std::string_view message) {
+  throw Refused{std::string(message)};
+}
+
+TEST_F(MisuseTest, AThrowingFatalHandlerHandsEachMisuseBackAndTheUnitGoesOn) {
+  for (const Misuse& m : kMisuses) {
+    SCOPED_TRACE(m.name);
+    Prepare(m.phase);
+    SetFatalHandler(Throw);
+    try {
+      m.call(*x, *y);
+      ADD_FAILURE() << "expected a refusal";
+    } catch (const Refused& refused) {
+      EXPECT_EQ(refused.message, m.message);
+    }
+    EXPECT_EQ(fake.output, std::string(m.message) + "\n");  // the message is written all the same
+    ExpectNothingChanged();
+
+    // The unit works on: made ready where it was not, 12345^2 is found and printed.
+    if (m.phase != Phase::kReady) AllocWork();
+    Number z = MakeNumber({12345}, 1, 10);
+    Multiply(*z, *z);
+    fake.output.clear();
+    WriteVln(1, *z);
+    EXPECT_EQ(fake.output, "VLN= 152399025[0]  ");
+  }
+}
+
+std::jmp_buf recovery;
+void JumpBack(std::string_view) {
+  std::longjmp(recovery, 1);
+}
+
+// A fatal error inside an operation that borrows limbs for its work: after the jump back, the
+// next long operations still find all they need.
+TEST_F(MisuseTest, ALongjmpFatalHandlerReturnsToTheCallerAndLongOperationsStillWork) {
+  Prepare(Phase::kReady);
+  SetFatalHandler(JumpBack);
+  volatile int jumps = 0;
+  const Number zero = MakeNumber({});  // made before: the jump skips destructors
+  if (setjmp(recovery) == 0) {
+    Divide(*zero, *y, *x);
+  } else {
+    jumps = jumps + 1;
+  }
+  EXPECT_EQ(jumps, 1);
+  EXPECT_EQ(fake.output, "divide by zero error\n");
+  for (int round = 0; round < 3; ++round) {
+    const mpz_class a = (mpz_class(3) << 380) + 12345, b = (mpz_class(7) << 200) + 1;
+    Number p = FromMpz(a, 40), q = FromMpz(b, 40), r = MakeNumber({}, 1, 40);
+    Multiply(*q, *p);
+    EXPECT_EQ(ToMpz(*p), a * b);
+    Divide(*q, *r, *p);
+    EXPECT_EQ(ToMpz(*p), a);
+    EXPECT_EQ(ToMpz(*r), 0);
+  }
+  SetFatalHandler(nullptr);
+  EXPECT_FATAL(fake, Divide(*MakeNumber({}), *y, *x), "divide by zero error");
+}
+
+TEST_F(MisuseTest, AFatalHandlerThatReturnsIsFollowedByTheDefaultEnd) {
+  Prepare(Phase::kReady);
+  static int calls = 0;
+  SetFatalHandler([](std::string_view) { ++calls; });
+  EXPECT_FATAL(fake, Copy(*y, *MakeNumber({}, 1, 1)), "copy too big error");
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(SetFatalHandler(nullptr) != nullptr, true);
+}
+
+std::vector<std::string> caught;
+void Catch(std::string_view message) {
+  caught.emplace_back(message);
+}
+
+TEST_F(MisuseTest, WarningsAreCountedAndAHandlerTakesThemInPlaceOfTheirLine) {
+  Prepare(Phase::kReady);
+  const std::uint64_t before = WarningCount();
+  Number big = MakeNumber({30000}, 1, 4);
+  Power(7, *big);  // 30000^4 fits 4 words, the three multiplications after it are refused
+  EXPECT_EQ(WarningCount() - before, 3u);
+  EXPECT_EQ(ToMpz(*big), mpz_class(30000) * 30000 * 30000 * 30000);
+  EXPECT_EQ(fake.output,
+            "multiply result - too big error\nmultiply result - too big error\n"
+            "multiply result - too big error\n");
+
+  caught.clear();
+  fake.output.clear();
+  EXPECT_EQ(SetWarningHandler(Catch), nullptr);
+  TwoNth(100, *big);
+  Root(1, *big);
+  EXPECT_EQ(caught, (std::vector<std::string>{"Two Big in TwoNth", "Illegal Root parameter"}));
+  EXPECT_EQ(fake.output, "");
+  EXPECT_EQ(WarningCount() - before, 5u);
+
+  EXPECT_EQ(SetWarningHandler(nullptr), Catch);
+  TwoNth(100, *big);
+  EXPECT_EQ(fake.output, "Two Big in TwoNth\n");
+  EXPECT_EQ(caught.size(), 2u);
+}
+
+// A FreeWork with nothing allocated is harmless, and AllocWork after FreeWork makes the unit
+// ready again, Billion included.
+TEST_F(MisuseTest, FreeWorkTwiceIsHarmlessAndAllocWorkAfterItMakesTheUnitReady) {
+  Prepare(Phase::kFreed);
+  FreeWork();
+  EXPECT_TRUE(fake.live.empty());
+  SetMaxWords(10);
+  AllocWork();
+  EXPECT_EQ(ToMpz(Billion()), 1000000000);
+  Number z = FromMpz(mpz_class("123456789012"), 10);
+  WriteVln(0, *z);
+  EXPECT_EQ(fake.output, "VLN= ++\n --- 123[9]  456789012[0]  ");
+  FreeWork();
+  EXPECT_TRUE(fake.live.empty());
+  EXPECT_EQ(fake.give_mismatches, 0u);
+}
+
+}  // namespace
+}  // namespace vln::test
