@@ -202,6 +202,78 @@ TEST_F(DivideTest, QuotientEstimatesThatNeedCorrecting) {
   }
 }
 
+// The value of the given limbs of `bits` bits each, least significant first.
+mpz_class OfLimbs(int bits, std::initializer_list<mpz_class> limbs) {
+  mpz_class value = 0;
+  mp_bitcnt_t shift = 0;
+  for (const mpz_class& limb : limbs) {
+    value += limb << shift;
+    shift += static_cast<mp_bitcnt_t>(bits);
+  }
+  return value;
+}
+
+// A quotient limb of B - 1 (B the limb base), where the running remainder's top limb equals the
+// divisor's and the estimate cannot come from a division by that limb. The cases are given for
+// limbs of 32 and of 64 bits, so that they reach that branch at either width: in the short
+// division of a few limbs, in schoolbook division (the same cases moved up by 8 limbs, and a top
+// limb followed by a zero), in the recursive halves, and in the division by a single limb.
+TEST_F(DivideTest, QuotientLimbsOfAllOnes) {
+  for (int bits : {32, 64}) {
+    const mpz_class base = mpz_class(1) << static_cast<mp_bitcnt_t>(bits);
+    const mpz_class high = base / 2;
+    const mpz_class ones = base - 1;
+    auto limbs = [bits](std::initializer_list<mpz_class> l) { return OfLimbs(bits, l); };
+    auto up = [&base](const mpz_class& a, unsigned long count) {
+      mpz_class power;
+      mpz_pow_ui(power.get_mpz_t(), base.get_mpz_t(), count);
+      return mpz_class(a * power);
+    };
+    // The first quotient limb is one too big and goes back; the next meets equal top limbs.
+    const mpz_class after_add_back = limbs({123, 6, 5, high});
+    const mpz_class after_add_back_d = limbs({7, 5, high});
+    // The top limbs are equal but the second ones not: the quotient limb is B - 2.
+    const mpz_class second_differs = limbs({5, ones, 0, high});
+    const mpz_class second_differs_d = limbs({9, ones, high});
+    const mpz_class top_over_ones = up(high, 9) + up(1, 9) - 1;  // 10 limbs
+    const mpz_class long_d = up(top_over_ones, 30);              // 40 limbs
+    const struct {
+      mpz_class x;
+      mpz_class d;
+    } cases[] = {
+        {after_add_back, after_add_back_d},
+        {second_differs, second_differs_d},
+        {up(limbs({1, 1, high}), 2) - 1, limbs({1, 1, high})},  // two such limbs in a row
+        // Schoolbook: r̂ = the second limb + the top one, which overflows or does not, and then
+        // the second divisor limb lowers the estimate or leaves it.
+        {up(after_add_back, 8), up(after_add_back_d, 8)},
+        {up(second_differs, 8), up(second_differs_d, 8)},
+        {up(high, 10), up(high, 9) + up(high, 8)},
+        {up(high, 10) + up(high, 9), up(high, 9) + up(ones, 8)},
+        {up(top_over_ones, 3) - 1, top_over_ones},
+        {up(ones, 12) - 1, up(1, 10) - 1},
+        // Recursive halves: the top limbs of a half's dividend equal the divisor's.
+        {up(long_d + 1, 40) - 1, long_d + 1},
+        {up(long_d + 1, 41) - 1, long_d + 1},
+        // One limb, with and without a normalising shift.
+        {up(high + 1, 3) - 1, high + 1},
+        {up(mpz_class(3), 5) - 1, mpz_class(3)},
+        {up(ones, 1) - 1, ones},
+    };
+    for (const auto& c : cases) {
+      Number x = FromMpz(c.x);
+      Number d = FromMpz(c.d);
+      Number r = MakeNumber({});
+      const std::string what =
+          std::to_string(bits) + " bits: " + c.x.get_str(16) + " / " + c.d.get_str(16);
+      Divide(*d, *r, *x);
+      EXPECT_EQ(ToMpz(*x), c.x / c.d) << what;
+      EXPECT_EQ(ToMpz(*r), c.x % c.d) << what;
+    }
+  }
+  EXPECT_EQ(fake.output, "");
+}
+
 // Dividends of up to 32 words by divisors of up to 8 limbs, from limbs of the patterns that
 // push a quotient estimate to its edges: top limbs of the remainder equal to the divisor's, an
 // estimate one too big that takes the divisor back, and every normalising shift.
