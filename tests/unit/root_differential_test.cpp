@@ -95,20 +95,36 @@ TEST_F(RootDifferential, LargeDegreesMatchGmp) {
 }
 
 TEST_F(RootDifferential, PerfectPowersAndTheirNeighboursMatchGmp) {
-  // r^n - 1, r^n and r^n + 1 sit on both sides of a root, where an estimate one off shows.
+  // r^n - 1, r^n and r^n + 1 sit on both sides of a root, where an estimate one off shows, and
+  // (r + 1)^n - 1 just below the next one. Roots of whole limbs too, from 1 to 125 limbs of 64
+  // bits (250 of 32): there the square root's last passes carry x - g^2 from one to the next.
   std::mt19937_64 random = DifferentialRandom();
   for (int n : {2, 3, 4, 5, 6, 7, 10, 16, 31, 64, 100, 1000, 7999, 8000, 15999, 16000}) {
     const unsigned long max_bits = 16000 / static_cast<unsigned long>(n);
-    for (unsigned long bits : {1ul, 2ul, 3ul, max_bits / 2 + 1, max_bits}) {
+    std::vector<unsigned long> root_bits = {1, 2, 3, max_bits / 2 + 1, max_bits};
+    for (unsigned long limbs : {1, 2, 3, 4, 5, 8, 17, 32, 33, 64, 100, 125})
+      root_bits.insert(root_bits.end(), {64 * limbs - 32, 64 * limbs, 64 * limbs + 1});
+    for (unsigned long bits : root_bits) {
       if (bits == 0 || bits > max_bits) continue;
-      // A root of exactly `bits` bits: random, or all ones.
+      // A root of exactly `bits` bits: random, all ones, or a top bit and a little below its
+      // square root, whose square's first estimate is close.
       mpz_class root = ToMpz(*MakeNumber(RandomWords(random, static_cast<int>(bits + 15) / 16)));
       root = root % (mpz_class(1) << bits) | mpz_class(1) << (bits - 1);
-      if (random() % 2) root = (mpz_class(1) << bits) - 1;
+      switch (random() % 3) {
+        case 0:
+          root = (mpz_class(1) << bits) - 1;
+          break;
+        case 1:
+          if (bits >= 4) root = (mpz_class(1) << (bits - 1)) + (mpz_class(3) << ((bits - 1) / 2));
+          break;
+      }
       mpz_class power;
       mpz_pow_ui(power.get_mpz_t(), root.get_mpz_t(), static_cast<unsigned long>(n));
-      for (int offset : {-1, 0, 1}) {
-        const mpz_class x = power + offset;
+      mpz_class next_power;
+      mpz_pow_ui(next_power.get_mpz_t(), mpz_class(root + 1).get_mpz_t(),
+                 static_cast<unsigned long>(n));
+      for (const mpz_class& x :
+           {mpz_class(power - 1), power, mpz_class(power + 1), mpz_class(next_power - 1)}) {
         if (x == 0 || mpz_sizeinbase(x.get_mpz_t(), 2) > 16000) continue;
         ExpectRoot(fake, n, *FromMpz(x));
         ExpectRoot(fake, n, *FromMpz(-x));

@@ -31,6 +31,8 @@ struct Case {
 };
 
 TEST_F(RootTest, GivesTheFloorRootWithOneDotPerPass) {
+  const mpz_class r = Pow(2, 64) + 3 * Pow(2, 31);
+  const mpz_class g = 5 * Pow(2, 64);
   const Case cases[] = {
       {2, 1, 1, 1},
       {2, 3, 1, 1},
@@ -51,6 +53,11 @@ TEST_F(RootTest, GivesTheFloorRootWithOneDotPerPass) {
       {3, 330, 6, 1},
       {20, 5, 1, 1},
       {5, Pow(10, 50), Pow(10, 10), 6},
+      // Just below a square of two limbs: for r² + 2r = (r + 1)² - 1 a pass that carries
+      // x - g² over divides it by 2g exactly (g = r + 2), and g(g - 2) = (g - 1)² - 1 is a
+      // multiple of the estimate g, whose low limb is zero.
+      {2, r * r + 2 * r, r, 3},
+      {2, g * (g - 2), g - 2, 3},
   };
   for (const Case& c : cases) {
     Number x = FromMpz(c.x);
