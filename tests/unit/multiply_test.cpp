@@ -289,6 +289,20 @@ TEST_F(MultiplyTest, PowerStopsAtTheFirstRefusedMultiplication) {
       {{2, 0, 0}, -1, 5, 10, 2, 3, -1, 9},
       {{2, 0, 0}, -1, 6, 60, mpz_class(1) << 48, 4, 1, 12},
       {{0, 1}, -1, 5, 3, mpz_class(1) << 48, 4, -1, 0},
+      // At the edge of the largest capacity: (2^65 - 1)^245 has 996 words, and 996 + 5 > 1000
+      // refuses only the last of the 245 multiplications.
+      {{65535, 65535, 65535, 65535, 1},
+       1,
+       1000,
+       246,
+       [] {
+         mpz_class p;
+         mpz_pow_ui(p.get_mpz_t(), mpz_class((mpz_class(1) << 65) - 1).get_mpz_t(), 245);
+         return p;
+       }(),
+       996,
+       1,
+       1},
   };
   for (const auto& c : cases) {
     Number x = MakeNumber(c.x, c.x_sign, c.capacity);

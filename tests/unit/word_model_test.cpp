@@ -887,6 +887,26 @@ TEST_F(RareCaseTest, PowersOfSignedZeros) {
   EXPECT_EQ(fake.output, "");
 }
 
+// A number of negative Len has no words: each multiplication of Power adds the lengths, as the
+// word loops do, and nothing is written.
+TEST_F(RareCaseTest, PowersOfANumberOfNegativeLen) {
+  const struct {
+    std::int16_t len;
+    std::int16_t n;
+    std::int16_t result_len;
+  } cases[] = {{-1, 2, -2}, {-1, 3, -3}, {-1, 1, -1}, {-3, 2, -6}, {-2, 4, -8}};
+  for (const auto& c : cases) {
+    Number x = MakeNumber({7, 8}, -1);
+    x->Len = c.len;
+    Power(c.n, *x);
+    EXPECT_EQ(x->Len, c.result_len) << c.len << " to " << c.n;
+    EXPECT_EQ(x->Sign, c.n >= 2 && c.n % 2 == 0 ? 1 : -1) << c.len << " to " << c.n;
+    EXPECT_EQ(x->Words[0], 7) << c.len << " to " << c.n;
+    EXPECT_EQ(x->Words[2], kPoison) << c.len << " to " << c.n;
+  }
+  EXPECT_EQ(fake.output, "");
+}
+
 // The fatal checks of Divide come in their order, and they look at the lengths as given, before
 // anything is normalized.
 TEST_F(RareCaseTest, DivideChecksLengthsAsGivenAndInOrder) {
