@@ -307,17 +307,13 @@ std::int16_t SignPower(std::int16_t s, int e) {
   return static_cast<std::int16_t>(result);
 }
 
-int BitLength(const nat::Nat& a) {
-  return a.len == 0 ? 0 : nat::kLimbBits * a.len - std::countl_zero(a.limb[a.len - 1]);
-}
-
 // A bound a little above log2(a) for a nonzero a, from its top 53 bits.
 double Log2Above(const nat::Nat& a) {
   const nat::Limb top = a.limb[a.len - 1];
   const int zeros = std::countl_zero(top);
   nat::Limb lead = top << zeros;
   if (zeros > 0 && a.len > 1) lead |= a.limb[a.len - 2] >> (nat::kLimbBits - zeros);
-  const double above = std::log2(static_cast<double>((lead >> 11) + 1)) + (BitLength(a) - 53);
+  const double above = std::log2(static_cast<double>((lead >> 11) + 1)) + (nat::BitLength(a) - 53);
   return std::max(above, 0.0) * (1 + 1e-12) + 1e-12;
 }
 
@@ -327,7 +323,9 @@ struct OddPower {
   int shift;
 
   // The words that base^j takes when odd^j is power.
-  int Words(const nat::Nat& power, int j) const { return (BitLength(power) + shift * j + 15) / 16; }
+  int Words(const nat::Nat& power, int j) const {
+    return (nat::BitLength(power) + shift * j + 15) / 16;
+  }
 
   // r := odd^j for j >= 1, left to right by squares; t is scratch of r's room.
   void Raise(nat::Nat& r, nat::Nat& t, int j) const {

@@ -179,6 +179,14 @@ Limb DivRem1(Limb* q, const Limb* a, int n, Limb d) {
   return DivRem1(q, a, n, Invert1(d));
 }
 
+Limb DivRem1(Nat& q, const Nat& a, Limb d) {
+  assert(q.cap >= a.len);
+  const Limb rem = DivRem1(q.limb, a.limb, a.len, d);
+  q.len = a.len;
+  Trim(q);
+  return rem;
+}
+
 // Both numbers are normalized on copies in the scratch arena; a short quotient then goes by
 // schoolbook, a long one (against a long divisor) in blocks and halves.
 void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
@@ -258,6 +266,37 @@ void DivQ(Limb* q, const Limb* a, int an, const Limb* d, int dn) {
   int order = Compare(r1, product + t, qn);
   if (order == 0) order = Compare(a, product, t);
   if (order < 0) Sub1(q, q, qn, 1);
+}
+
+// A divisor of one limb, or one above the dividend, leaves the limb division out.
+void DivQ(Nat& q, const Nat& a, const Nat& d) {
+  assert(d.len > 0 && &q != &a && &q != &d && q.cap >= a.len);
+  if (Cmp(a, d) < 0) {
+    q.len = 0;
+  } else if (d.len == 1) {
+    DivRem1(q, a, d.limb[0]);
+  } else {
+    DivQ(q.limb, a.limb, a.len, d.limb, d.len);
+    q.len = a.len - d.len + 1;
+    Trim(q);
+  }
+}
+
+void DivRem(Nat& q, Nat& rem, const Nat& a, const Nat& d) {
+  assert(d.len > 0 && &q != &a && &q != &d && &rem != &a && &rem != &d && &q != &rem);
+  assert(q.cap >= a.len && rem.cap >= d.len);
+  if (Cmp(a, d) < 0) {
+    q.len = 0;
+    Set(rem, a);
+  } else if (d.len == 1) {
+    SetLimb(rem, DivRem1(q, a, d.limb[0]));
+  } else {
+    DivRem(q.limb, rem.limb, a.limb, a.len, d.limb, d.len);
+    q.len = a.len - d.len + 1;
+    Trim(q);
+    rem.len = d.len;
+    Trim(rem);
+  }
 }
 
 }  // namespace vln::nat

@@ -251,6 +251,16 @@ Limb Sub1(Limb* r, const Limb* a, int n, Limb b) {
   return b;
 }
 
+Limb Add(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+  assert(an >= bn && bn >= 0);
+  return Add1(r + bn, a + bn, an - bn, Add(r, a, b, bn));
+}
+
+Limb Sub(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+  assert(an >= bn && bn >= 0);
+  return Sub1(r + bn, a + bn, an - bn, Sub(r, a, b, bn));
+}
+
 Limb Mul1(Limb* r, const Limb* a, int n, Limb b) {
   assert(n >= 0 && SameOrApart(r, n, a, n));
   return use_amd64 ? amd64::Mul1(r, a, n, b) : portable::Mul1(r, a, n, b);
@@ -313,9 +323,66 @@ void Store(std::uint16_t* words, int n, const Nat& a) {
   std::fill(words + stored, words + n, 0);
 }
 
+void Add(Nat& r, const Nat& a, const Nat& b) {
+  const Nat& longer = a.len >= b.len ? a : b;
+  const Nat& shorter = a.len >= b.len ? b : a;
+  assert(r.cap > longer.len);
+  const Limb carry = Add(r.limb, longer.limb, longer.len, shorter.limb, shorter.len);
+  r.len = longer.len;
+  if (carry != 0) r.limb[r.len++] = carry;
+}
+
+void Sub(Nat& r, const Nat& a, const Nat& b) {
+  assert(Cmp(a, b) >= 0 && r.cap >= a.len);
+  Sub(r.limb, a.limb, a.len, b.limb, b.len);
+  r.len = a.len;
+  Trim(r);
+}
+
+void Add1(Nat& r, const Nat& a, Limb b) {
+  assert(r.cap > a.len);
+  const Limb carry = Add1(r.limb, a.limb, a.len, b);
+  r.len = a.len;
+  if (carry != 0) r.limb[r.len++] = carry;
+}
+
+void Sub1(Nat& r, const Nat& a, Limb b) {
+  assert(r.cap >= a.len);
+  [[maybe_unused]] const Limb borrow = Sub1(r.limb, a.limb, a.len, b);
+  assert(borrow == 0);
+  r.len = a.len;
+  Trim(r);
+}
+
+void Mul1(Nat& r, const Nat& a, Limb m) {
+  assert(r.cap > a.len);
+  const Limb top = Mul1(r.limb, a.limb, a.len, m);
+  r.len = a.len;
+  if (top != 0) r.limb[r.len++] = top;
+  Trim(r);
+}
+
+void ShiftRight(Nat& r, const Nat& a, unsigned s) {
+  assert(r.cap >= a.len);
+  ShiftRight(r.limb, a.limb, a.len, s);
+  r.len = a.len;
+  Trim(r);
+}
+
+void SetPowerOfTwo(Nat& r, int e) {
+  assert(e >= 0 && r.cap > e / kLimbBits);
+  r.len = e / kLimbBits + 1;
+  std::fill_n(r.limb, r.len, 0);
+  r.limb[r.len - 1] = Limb{1} << (e % kLimbBits);
+}
+
 int Cmp(const Nat& a, const Nat& b) {
   if (a.len != b.len) return a.len > b.len ? 1 : -1;
   return Compare(a.limb, b.limb, a.len);
+}
+
+int BitLength(const Nat& a) {
+  return a.len == 0 ? 0 : kLimbBits * a.len - std::countl_zero(a.limb[a.len - 1]);
 }
 
 int WordLength(const Nat& a) {

@@ -75,6 +75,11 @@ Limb Add1(Limb* r, const Limb* a, int n, Limb b);
 // r := a - b for a single limb b; returns the borrow.
 Limb Sub1(Limb* r, const Limb* a, int n, Limb b);
 
+// r[0..an) := a[0..an) + b[0..bn) for an >= bn; returns the carry. r may be a or b.
+Limb Add(Limb* r, const Limb* a, int an, const Limb* b, int bn);
+// r[0..an) := a[0..an) - b[0..bn) for an >= bn; returns the borrow. r may be a or b.
+Limb Sub(Limb* r, const Limb* a, int an, const Limb* b, int bn);
+
 // r := a · b over n limbs; returns the limb that goes above them.
 Limb Mul1(Limb* r, const Limb* a, int n, Limb b);
 // r := r + a · b over n limbs; returns the limb to add above them.
@@ -141,10 +146,33 @@ void Load(Nat& r, const std::uint16_t* words, int n);
 void Store(std::uint16_t* words, int n, const Nat& a);
 // -1, 0 or +1 as a is less than, equal to or greater than b.
 int Cmp(const Nat& a, const Nat& b);
+// r := a + b, with room for the longer length and a limb. r may be a or b.
+void Add(Nat& r, const Nat& a, const Nat& b);
+// r := a - b for a >= b. r may be a or b.
+void Sub(Nat& r, const Nat& a, const Nat& b);
+// r := a + b for a single limb b, with room for a.len + 1 limbs. r may be a.
+void Add1(Nat& r, const Nat& a, Limb b);
+// r := a - b for a single limb b <= a. r may be a.
+void Sub1(Nat& r, const Nat& a, Limb b);
+// r := a · m for a single limb m, with room for a.len + 1 limbs. r may be a.
+void Mul1(Nat& r, const Nat& a, Limb m);
+// r := a div 2^s for 0 < s < kLimbBits. r may be a.
+void ShiftRight(Nat& r, const Nat& a, unsigned s);
+// r := 2^e, with room for e / kLimbBits + 1 limbs.
+void SetPowerOfTwo(Nat& r, int e);
+// q := a div d for a single limb d != 0, with room for a.len limbs; returns a mod d. q may be a.
+Limb DivRem1(Nat& q, const Nat& a, Limb d);
+// q := a div d for d != 0, with room for a.len limbs. q must not be a or d.
+void DivQ(Nat& q, const Nat& a, const Nat& d);
+// q := a div d and rem := a mod d for d != 0, with room for a.len and d.len limbs. q and rem
+// must not be a or d, nor each other.
+void DivRem(Nat& q, Nat& rem, const Nat& a, const Nat& d);
 // r := a · b; r apart from a and b, with room for a.len + b.len limbs.
 void Mul(Nat& r, const Nat& a, const Nat& b);
 // r := a · a; r apart from a, with room for 2·a.len limbs.
 void Sqr(Nat& r, const Nat& a);
+// The number of bits that hold a, 0 for zero.
+int BitLength(const Nat& a);
 // The number of 16-bit words that hold a.
 int WordLength(const Nat& a);
 

@@ -55,16 +55,6 @@
 namespace vln::nat {
 namespace {
 
-// r[0..rn) += b[0..bn) for 1 <= bn <= rn; returns the carry out of limb rn - 1.
-Limb AddTo(Limb* r, int rn, const Limb* b, int bn) {
-  return Add1(r + bn, r + bn, rn - bn, Add(r, r, b, bn));
-}
-
-// r[0..rn) -= b[0..bn) for 1 <= bn <= rn; returns the borrow out of limb rn - 1.
-Limb SubFrom(Limb* r, int rn, const Limb* b, int bn) {
-  return Sub1(r + bn, r + bn, rn - bn, Sub(r, r, b, bn));
-}
-
 // r[0..n) := a / 3 for a multiple a of 3; r may be a. From the bottom limb up, each quotient
 // limb is the dividend's limb, less what the limbs below still owe, times the inverse of 3
 // modulo 2^64. Three times that quotient limb is the limb plus a multiple (0, 1 or 2) of 2^64,
@@ -112,7 +102,7 @@ bool EvaluateAtOnes(Limb* e1, Limb* em1, const Limb* a, int k, int s) {
 // e[0..k] := a(2) = a0 + 2·a1 + 4·a2 from e = a(1), as 2·(a(1) + a2) - a0.
 void EvaluateAtTwo(Limb* e, const Limb* a, int k, int s) {
   const Pieces p = Split(a, k);
-  e[k] += AddTo(e, k, p.a2, s);
+  e[k] += Add(e, e, k, p.a2, s);
   e[k] = (e[k] << 1) | ShiftLeft(e, e, k, 1);
   e[k] -= Sub(e, e, p.a0, k);
 }
@@ -164,16 +154,16 @@ void Interpolate(Limb* r, const Values& v, bool vm1_negative) {
   DivExact3(v2, v2, m);
   ShiftRight(vm1, vm1, m, 1);
   // 3. v1 := v1 - v0.
-  SubFrom(v1, m, v0, 2 * k);
+  Sub(v1, v1, m, v0, 2 * k);
   // 4. v2 := (v2 - v1) / 2.
   Sub(v2, v2, v1, m);
   ShiftRight(v2, v2, m, 1);
   // 5. v1 := v1 - v-1 - vinf.
   Sub(v1, v1, vm1, m);
-  SubFrom(v1, m, vinf, 2 * s);
+  Sub(v1, v1, m, vinf, 2 * s);
   // 6. v2 := v2 - 2·vinf.
-  SubFrom(v2, m, vinf, 2 * s);
-  SubFrom(v2, m, vinf, 2 * s);
+  Sub(v2, v2, m, vinf, 2 * s);
+  Sub(v2, v2, m, vinf, 2 * s);
   // 7. v-1 := v-1 - v2.
   Sub(vm1, vm1, v2, m);
 
@@ -182,11 +172,11 @@ void Interpolate(Limb* r, const Values& v, bool vm1_negative) {
   std::copy_n(v1, 2 * k, r + 2 * k);
   [[maybe_unused]] Limb carry = Add1(r + 4 * k, r + 4 * k, 2 * s, v1[2 * k]);
   assert(carry == 0);
-  carry = AddTo(r + k, k + top, vm1, m);
+  carry = Add(r + k, r + k, k + top, vm1, m);
   assert(carry == 0);
   const int c3 = std::min(m, top - k);
   assert(Normalized(v2, m) <= c3);
-  carry = AddTo(r + 3 * k, top - k, v2, c3);
+  carry = Add(r + 3 * k, r + 3 * k, top - k, v2, c3);
   assert(carry == 0);
 }
 
