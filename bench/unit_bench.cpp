@@ -127,7 +127,7 @@ bool Equal(const SignedWords& x, mpz_srcptr expected) {
 
 // What each case times. The operands of a case, and GMP's results on them, depend only on its
 // operation and size, so every library works on the same numbers.
-enum class Op { kAdd, kMultiply, kSquare, kDivide, kDivideLimbs, kOutput, kRoot, kPower };
+enum class Op { kAdd, kMultiply, kSquare, kDivide, kDivideLimbs, kOutput, kRoot, kPower, kText };
 
 std::vector<SignedWords> Operands(Op op, int size) {
   switch (op) {
@@ -146,6 +146,11 @@ std::vector<SignedWords> Operands(Op op, int size) {
       return {RandomWords(size, 8)};
     case Op::kPower:
       return {};
+    case Op::kText: {
+      SignedWords x = RandomWords(size, 10);
+      x.negative = true;
+      return {x};
+    }
   }
   return {};
 }
@@ -173,6 +178,7 @@ std::vector<Mpz> Expected(Op op, int size) {
       mpz_tdiv_qr(out[0].get(), out[1].get(), Mpz(in[0]).get(), Mpz(in[1]).get());
       break;
     case Op::kOutput:
+    case Op::kText:
       mpz_set(r, Mpz(in[0]).get());
       break;
     case Op::kRoot:
@@ -568,6 +574,49 @@ void OutputBoost(benchmark::State& state, int words) {
   }
 }
 
+// A negative number's signed decimal text read into a number, and written into a buffer, against
+// mpz_set_str and mpz_get_str.
+void ParseVln(benchmark::State& state, int words) {
+  const std::vector<Mpz> expected = Expected(Op::kText, words);
+  const std::string text = expected[0].Text(10);
+  Number x = ToVln(SignedWords{});
+  if (!Checked(state, vln::ParseVln(text, *x) && Equal(*x, expected[0].get()),
+               "value read differs from GMP's"))
+    return;
+  for (auto _ : state) {
+    vln::ParseVln(text, *x);
+    benchmark::ClobberMemory();
+  }
+}
+void ParseGmp(benchmark::State& state, int words) {
+  const std::string text = Expected(Op::kText, words)[0].Text(10);
+  Mpz x;
+  for (auto _ : state) {
+    mpz_set_str(x.get(), text.c_str(), 10);
+    benchmark::ClobberMemory();
+  }
+}
+void FormatVln(benchmark::State& state, int words) {
+  Number x = ToVln(Operands(Op::kText, words)[0]);
+  std::vector<char> text(vln::kMaxDecimalText + 1);
+  vln::FormatDecimal(*x, text.data(), text.size());
+  if (!Checked(state, text.data() == Expected(Op::kText, words)[0].Text(10),
+               "decimal text differs from GMP's"))
+    return;
+  for (auto _ : state) {
+    vln::FormatDecimal(*x, text.data(), text.size());
+    benchmark::DoNotOptimize(text[0]);
+  }
+}
+void FormatGmp(benchmark::State& state, int words) {
+  Mpz x(Operands(Op::kText, words)[0]);
+  std::vector<char> text(mpz_sizeinbase(x.get(), 10) + 2);
+  for (auto _ : state) {
+    mpz_get_str(text.data(), 10, x.get());
+    benchmark::DoNotOptimize(text[0]);
+  }
+}
+
 // Square root in place, so each iteration also copies the radicand back; the dots are dropped.
 void RootVln(benchmark::State& state, int words) {
   SignedWords in = Operands(Op::kRoot, words)[0];
@@ -735,6 +784,31 @@ Case DivideCase(int n, double target) {
           DivideBoost};
 }
 
+Case ParseCase(int n) {
+  return {"ParseVln " + std::to_string(n),
+          "ParseVln",
+          Op::kText,
+          n,
+          1,
+          0,
+          ParseVln,
+          ParseGmp,
+          nullptr,
+          nullptr};
+}
+Case FormatCase(int n) {
+  return {"FormatDecimal " + std::to_string(n),
+          "FormatDecimal",
+          Op::kText,
+          n,
+          1,
+          0,
+          FormatVln,
+          FormatGmp,
+          nullptr,
+          nullptr};
+}
+
 Case OutputCase(int n, double target) {
   return {"Output " + std::to_string(n),
           "Output",
@@ -796,6 +870,14 @@ const std::vector<Case>& Cases() {
       OutputCase(100, 1.15),
       OutputCase(500, 1.15),
       OutputCase(1000, 1.15),
+      ParseCase(10),
+      ParseCase(100),
+      ParseCase(500),
+      ParseCase(1000),
+      FormatCase(10),
+      FormatCase(100),
+      FormatCase(500),
+      FormatCase(1000),
       RootCase(20, 0),
       RootCase(200, 1.0),
       RootCase(1000, 1.0),
@@ -885,7 +967,7 @@ void WriteOperands(const std::string& path) {
   out << "[\n";
   const char* separator = "";
   for (const Case& c : Cases()) {
-    if (c.op == Op::kRoot) continue;
+    if (c.op == Op::kRoot || c.op == Op::kText) continue;
     static const char* const kNames[] = {"add",    "multiply", "square", "divide",
                                          "divide", "output",   "root",   "power"};
     out << separator << "{\"case\": \"" << c.name << "\", \"operation\": \""

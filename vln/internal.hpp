@@ -24,6 +24,14 @@ void SubAbs(Vln& x, Vln& y);
 // the sum's length. No capacity test: b has room for that word.
 void AddWords(const std::uint16_t* a, std::uint16_t* b, std::int16_t na, std::int16_t& nb);
 
+// The text that WriteVln writes for x (at most kMaxCapacity words), in a buffer the unit keeps
+// until the next call; count receives the number of groups and top the most significant one,
+// both 0 for a Len of 0 or below.
+std::string_view VlnText(std::int16_t mode, const Vln& x, int& count, std::uint32_t& top);
+// x in signed decimal, in the same buffer: "-" for a negative nonzero number, then its digits
+// without leading zeros; "0" for every zero.
+std::string_view DecimalText(const Vln& x);
+
 namespace detail {
 // Runs the start-up again with the services now installed (tests only): a new Billion,
 // MaxWords 100 and no work numbers. The start-up's own Billion goes back to the real heap;

@@ -4,7 +4,8 @@
 // all at once by the limb layer's decimal conversion (nat/decimal.cpp). The text then written is
 // that of dividing the copy by 10^9 once per group: mode 0 prints the groups most significant first
 // once all are known. "VLN= " and the text after it are formed in a buffer the unit keeps and go to
-// the console in one write.
+// the console in one write; the same text, or plain decimal digits, can go to a caller's buffer
+// instead (text.cpp).
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -67,13 +68,14 @@ std::uint64_t DigitPair(std::uint64_t k) {
          static_cast<unsigned>(static_cast<unsigned char>(kDigitPairs[2 * k + 1])) << 8;
 }
 
-// Writes value < 10^9 in decimal without leading zeros at p, and up to 8 bytes more past the
-// end that later text overwrites; returns the end. value / 10^8 in fixed point with 57 bits of
+// Writes value < 10^9 in decimal at p in length digits, from its own length to 9, with leading
+// zeros up to length, and up to 8 bytes more past the end that later text overwrites; returns the
+// end. value / 10^8 in fixed point with 57 bits of
 // fraction gives the top digit, and each product of the fraction by 100 the next two, exactly
 // for every value below 2^32. The low eight digits, leading zeros included, are gathered in one
 // register, first digit in the low byte, and shifted past the leading zeros, so that the text
 // goes out in one store beside the top digit.
-char* PutDecimal(char* p, std::uint32_t value) {
+char* PutDigits(char* p, std::uint32_t value, int length) {
   constexpr std::uint64_t kFraction = (std::uint64_t{1} << 57) - 1;
   std::uint64_t t = value * std::uint64_t{1441151881};  // ceil(2^57 / 10^8)
   const char top = static_cast<char>('0' + (t >> 57));
@@ -82,12 +84,16 @@ char* PutDecimal(char* p, std::uint32_t value) {
     t = (t & kFraction) * 100;
     digits |= DigitPair(t >> 57) << 16 * i;
   }
-  const int length = DecimalLength(value);
+  assert(length >= DecimalLength(value) && length <= 9);
   const int ninth = length == 9;  // the top digit comes first; otherwise it is a leading zero
   p[0] = top;
   digits >>= 8 * (8 - length + ninth);
   for (int i = 0; i < 8; ++i) p[ninth + i] = static_cast<char>(digits >> 8 * i);
   return p + length;
+}
+
+char* PutDecimal(char* p, std::uint32_t value) {
+  return PutDigits(p, value, DecimalLength(value));
 }
 
 // The text "[position]  " of each group k from 1, position 9·(k - 1), in 8 bytes of which
@@ -166,34 +172,60 @@ char* PutGroups(char* p, std::int16_t mode, const std::uint32_t* groups, int n) 
 
 void LeaveLastDivision(Vln& rest, bool top_group, std::uint32_t top);
 
+// The groups and the text of the longest number take 2 KB and 10 KB, which the unit keeps
+// rather than the stack.
+std::uint32_t groups[kMaxGroups];
+char text[kMaxText];
+
+// groups := the groups of x, which has words; returns their count.
+int GroupsOf(const Vln& x) {
+  assert(0 < x.Len && x.Len <= kMaxCapacity);
+  const int n = nat::DecimalGroups(groups, x.Words, x.Len);
+  assert(0 < n && n <= kMaxGroups);
+  return n;
+}
+
+std::string_view TextUpTo(const char* end) {
+  assert(end + 8 <= text + kMaxText);  // with the bytes a group's text may write past its end
+  return std::string_view(text, static_cast<std::size_t>(end - text));
+}
+
 }  // namespace
+
+std::string_view VlnText(std::int16_t mode, const Vln& x, int& count, std::uint32_t& top) {
+  count = 0;
+  top = 0;
+  if (x.Len == 0) return "VLN=   -000- ";
+  if (x.Len < 0) return "VLN= ";  // no words and no groups
+  count = GroupsOf(x);
+  top = groups[count - 1];
+  return TextUpTo(PutGroups(PutText(text, "VLN= "), mode, groups, count));
+}
+
+std::string_view DecimalText(const Vln& x) {
+  if (x.Len <= 0) return "0";
+  const int n = GroupsOf(x);
+  if (n == 1 && groups[0] == 0) return "0";
+  char* p = text;
+  if (x.Sign < 0) *p++ = '-';
+  p = PutDecimal(p, groups[n - 1]);
+  for (int k = n - 2; k >= 0; --k) p = PutDigits(p, groups[k], 9);
+  return TextUpTo(p);
+}
 
 void WriteVln(std::int16_t mode, const Vln& x) {
   Vln& rest = ProdAcc();
   Copy(x, rest);
-  if (rest.Len == 0) {
-    platform::WriteText("VLN=   -000- ");
-    return;
-  }
-  if (rest.Len < 0 || DivWork().MaxLen < Billion().Len) {
-    // No words and no groups; or a unit too small for 10^9, whose copy for the first division
-    // ends the program after this text.
+  if (rest.Len > 0 && DivWork().MaxLen < Billion().Len) {
+    // A unit too small for 10^9, whose copy for the first division ends the program after this.
     platform::WriteText("VLN= ");
-    if (rest.Len > 0) Copy(Billion(), DivWork());
-    return;
+    Copy(Billion(), DivWork());
   }
-
-  // The groups and the text of the longest number take 2 KB and 10 KB, which the unit keeps
-  // rather than the stack.
-  static std::uint32_t groups[kMaxGroups];
-  static char text[kMaxText];
-  const int n = nat::DecimalGroups(groups, rest.Words, rest.Len);
-  assert(0 < n && n <= kMaxGroups);
-  LeaveLastDivision(rest, n > 1, groups[n - 1]);
-
-  char* const end = PutGroups(PutText(text, "VLN= "), mode, groups, n);
-  assert(end + 8 <= text + kMaxText);  // with the bytes a group's text may write past its end
-  platform::WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
+  int n;
+  std::uint32_t top;
+  const std::string_view written = VlnText(mode, rest, n, top);
+  if (n > 0) LeaveLastDivision(rest, n > 1, top);
+  platform::WriteText(written);
 }
 
 namespace {

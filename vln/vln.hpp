@@ -186,6 +186,28 @@ void Divide(const Vln& d, Vln& r, Vln& x);
 // mode 1 least significant first; mode 2 progress marks and the top groups. No final line end.
 void WriteVln(std::int16_t mode, const Vln& x);
 
+// ---- Text in memory ------------------------------------------------------------------------
+//
+// These need no work numbers, change none, allocate nothing and work at every size up to 1000
+// words, whatever MaxWords is.
+
+// The longest texts that FormatVln and FormatDecimal write, without their terminating NUL.
+inline constexpr std::size_t kMaxVlnText = 10463;
+inline constexpr std::size_t kMaxDecimalText = 4818;  // a sign and the 4817 digits of 2^16000-1
+
+// x := the signed decimal in text: an optional "+" or "-", then one or more digits, nothing else
+// (no blanks); leading zeros are allowed. The result is normalized, a zero has Sign +1. Returns
+// false, x unchanged, after the warning "ParseVln not a number error" for any other text and
+// "ParseVln too big error" for a value longer than x.MaxLen words.
+bool ParseVln(std::string_view text, Vln& x);
+// The text that WriteVln(mode, x) writes, into buffer with a terminating NUL when both fit in
+// size bytes; buffer is untouched otherwise. Returns the text's length, so that a result of size
+// or more means a buffer too small. A buffer of kMaxVlnText + 1 bytes always does.
+std::size_t FormatVln(std::int16_t mode, const Vln& x, char* buffer, std::size_t size);
+// The same for x in plain signed decimal: "-" for a negative nonzero value, then the digits
+// without leading zeros; "0" for every zero. A buffer of kMaxDecimalText + 1 bytes always does.
+std::size_t FormatDecimal(const Vln& x, char* buffer, std::size_t size);
+
 // ---- Roots -----------------------------------------------------------------------------------
 
 // x := floor(|x|^(1/n)) with the sign of x, normalized, writing one "." per Newton pass; a zero

@@ -1,0 +1,99 @@
+// Numbers as text in memory: reading a signed decimal, and the text of WriteVln or plain decimal
+// digits written into a caller's buffer.
+//
+// Reading takes the digits eighteen at a time, most significant first, and folds each chunk into
+// the limbs by one multiplication by 10^18 and one addition. The texts are those that output.cpp
+// forms for WriteVln, so that the console and a buffer get the same bytes.
+#include <algorithm>
+#include <cstring>
+
+#include "vln/internal.hpp"
+#include "vln/nat/nat.hpp"
+#include "vln/vln.hpp"
+
+namespace vln {
+namespace {
+
+using nat::Limb;
+
+constexpr int kChunkDigits = 18;
+constexpr Limb kChunkBase = 1000000000000000000;  // 10^18
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The value of the n <= 18 decimal digits at p.
+Limb ChunkValue(const char* p, std::size_t n) {
+  Limb value = 0;
+  for (std::size_t i = 0; i < n; ++i) value = value * 10 + static_cast<Limb>(p[i] - '0');
+  return value;
+}
+
+// Copies text and a terminating NUL into buffer when both fit its size; returns the text's length.
+std::size_t Deliver(std::string_view text, char* buffer, std::size_t size) {
+  if (text.size() < size) {
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
+  }
+  return text.size();
+}
+
+}  // namespace
+
+bool ParseVln(std::string_view text, Vln& x) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) i = 1;
+  if (i == text.size() || !std::all_of(text.begin() + i, text.end(), IsDigit)) {
+    Warn("ParseVln not a number error");
+    return false;
+  }
+  while (i + 1 < text.size() && text[i] == '0') ++i;  // leading zeros, the last digit kept
+  const std::string_view digits = text.substr(i);
+  if (digits.size() > kMaxDecimalText - 1) {  // beyond the digits of the largest number
+    Warn("ParseVln too big error");
+    return false;
+  }
+
+  // 10^(digits) < 2^(64·(kMaxLimbs + 1)) for every count of digits that passed.
+  Limb limbs[nat::kMaxLimbs + 1];
+  nat::Nat a(limbs, nat::kMaxLimbs + 1);
+  std::size_t head = digits.size() % kChunkDigits;
+  if (head == 0) head = kChunkDigits;
+  nat::SetLimb(a, ChunkValue(digits.data(), head));
+  for (std::size_t pos = head; pos < digits.size(); pos += kChunkDigits) {
+    const Limb chunk = ChunkValue(digits.data() + pos, kChunkDigits);
+    if (a.len == 0) {
+      nat::SetLimb(a, chunk);
+      continue;
+    }
+    Limb carry = nat::Mul1(a.limb, a.limb, a.len, kChunkBase);
+    carry += nat::Add1(a.limb, a.limb, a.len, chunk);
+    if (carry != 0) a.limb[a.len++] = carry;
+  }
+
+  const int words = nat::WordLength(a);
+  if (words > x.MaxLen) {
+    Warn("ParseVln too big error");
+    return false;
+  }
+  nat::Store(x.Words, words, a);
+  x.Len = static_cast<std::int16_t>(words);
+  x.Sign = static_cast<std::int16_t>(negative && words > 0 ? -1 : 1);
+  return true;
+}
+
+std::size_t FormatVln(std::int16_t mode, const Vln& x, char* buffer, std::size_t size) {
+  if (x.Len > kMaxCapacity) Fatal("FormatVln too big error");
+  int groups;
+  std::uint32_t top;
+  return Deliver(VlnText(mode, x, groups, top), buffer, size);
+}
+
+std::size_t FormatDecimal(const Vln& x, char* buffer, std::size_t size) {
+  if (x.Len > kMaxCapacity) Fatal("FormatDecimal too big error");
+  return Deliver(DecimalText(x), buffer, size);
+}
+
+}  // namespace vln
