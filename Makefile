@@ -3,24 +3,29 @@ PRESET  ?= default
 PROGRAM ?= fibonacci
 PREFIX  ?= /usr/local
 BUILD_DIR = $(if $(filter default,$(PRESET)),build,build/$(PRESET))
+# No "Entering/Leaving directory" lines from the make that CMake's build runs.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all build test test-sanitize test-clang test-cross test-i386 test-s390x test-aarch64 \
+.PHONY: all configure build test test-sanitize test-clang test-cross test-i386 test-s390x test-aarch64 \
 	test-stress run install bench fuzz clean
 
 all: build
 
-build:
-	@cmake --preset $(PRESET) >/dev/null  # every time, so that a changed preset takes effect
-	cmake --build --preset $(PRESET)
+# Configured every time, so that a changed preset takes effect; its output only on a failure.
+configure:
+	@log=$$(cmake --preset $(PRESET) 2>&1) || { echo "$$log"; exit 1; }
+
+build: configure
+	@cmake --build --preset $(PRESET)
 
 test: build
-	ctest --preset $(PRESET)
+	@ctest --preset $(PRESET)
 
 test-sanitize:
-	$(MAKE) test PRESET=sanitize
+	@$(MAKE) test PRESET=sanitize
 
 test-clang:
-	$(MAKE) test PRESET=clang
+	@$(MAKE) test PRESET=clang
 
 # The whole suite built by a cross compiler for another target: 32-bit x86 runs natively, the
 # others under qemu-user. tools/need_cross.sh installs what the target needs.
@@ -37,8 +42,10 @@ STRESS_RUNS ?= 30
 test-stress: build
 	bash tests/run_stress.sh $(PRESET) $(STRESS_RUNS)
 
-run: build
-	./$(BUILD_DIR)/bin/$(PROGRAM)
+# Builds the one program, without the tests or what they need.
+run: configure
+	@cmake --build --preset $(PRESET) --target $(PROGRAM)
+	@./$(BUILD_DIR)/bin/$(PROGRAM)
 
 # The programs, the unit's libraries and headers, its CMake package, vln.pc and the man pages,
 # from the release build (no asserts, no tests).

@@ -6,7 +6,7 @@ The named seeds are made here, deterministically, so that they can be rebuilt an
 The files named by a SHA-1 are what longer fuzzing runs found, reduced to the inputs that reach
 new code, and reproducers of findings go in by hand; this script leaves them alone. To refresh
 them from a grown corpus (build/fuzz/corpus/<target>/):
-    build/fuzz/bin/fuzz_<target> -merge=1 -use_counters=0 NEW_FOLDER tests/fuzz/corpus/<target> \
+    build/fuzz/tests/bin/fuzz_<target> -merge=1 -use_counters=0 NEW_FOLDER tests/fuzz/corpus/<target> \
         build/fuzz/corpus/<target>
 and copy the files of NEW_FOLDER that are not there yet into tests/fuzz/corpus/<target>/.
 """

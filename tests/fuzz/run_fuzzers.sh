@@ -7,7 +7,7 @@
 #
 # FUZZ_BUILD_DIR names another build folder than build/fuzz.
 # A finding (crash, sanitizer report, wrong result, an input running over 20 s) is saved as
-# build/fuzz/findings/<target>-<kind>-<hash>; replay it with build/fuzz/bin/fuzz_<target> FILE.
+# build/fuzz/findings/<target>-<kind>-<hash>; replay it with build/fuzz/tests/bin/fuzz_<target> FILE.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -23,7 +23,7 @@ for target in line_input unit_ops; do
   findings=$build/findings
   log=$build/$target.log
   mkdir -p "$grown" "$findings"
-  if "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  if "$build/tests/bin/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
       -max_len="${max_len[$target]}" -print_final_stats=1 -artifact_prefix="$findings/$target-" \
       "$grown" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
