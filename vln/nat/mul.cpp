@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "vln/nat/basecase.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/nat/toom.hpp"
 #include "vln/nat/tuning.hpp"
@@ -26,6 +27,9 @@ constexpr int BalancedScratch(int n) {
 // Schoolbook, an >= bn >= 1: rows a · b[i] added in at limb i, two at a time.
 void MulBasecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   assert(an >= bn && bn >= 1);
+#if VLN_HAVE_AMD64_BASECASE
+  if (use_amd64_basecase) return amd64::MulBasecase(r, a, an, b, bn);
+#endif
   r[an] = Mul1(r, a, an, b[0]);
   int i = 1;
   for (; i + 1 < bn; i += 2) r[an + i + 1] = AddMul2(r + i, a, an, b + i);
@@ -39,6 +43,9 @@ void MulBasecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
 // multiplicand a[i+2..n) at limb 2i+2, which leaves the lone product a[i]·a[i+1] at limb 2i+1.
 void SqrBasecase(Limb* r, const Limb* a, int n) {
   assert(n >= 1);
+#if VLN_HAVE_AMD64_BASECASE
+  if (use_amd64_basecase) return amd64::SqrBasecase(r, a, n);
+#endif
   r[0] = 0;
   r[n] = Mul1(r + 1, a + 1, n - 1, a[0]);
   int i = 1;

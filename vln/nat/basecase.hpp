@@ -1,0 +1,47 @@
+// Schoolbook products for x86-64 with bmi2 and adx, each one assembler routine for the whole
+// product (vln/nat/basecase_amd64.cpp). mul.cpp runs them in place of its C++ rows where
+// use_amd64_basecase says so; tests call them directly.
+#pragma once
+
+#include "vln/nat/nat.hpp"
+
+// The routines follow the System V calling convention and ELF's assembler directives.
+#if defined(__x86_64__) && defined(__ELF__)
+#define VLN_HAVE_AMD64_BASECASE 1
+#else
+#define VLN_HAVE_AMD64_BASECASE 0
+#endif
+
+#if VLN_HAVE_AMD64_BASECASE
+extern "C" {
+void vln_amd64_mul_basecase(vln::nat::Limb* r, const vln::nat::Limb* a, long an,
+                            const vln::nat::Limb* b, long bn);
+void vln_amd64_sqr_basecase(vln::nat::Limb* r, const vln::nat::Limb* a, long n);
+}
+#endif
+
+namespace vln::nat {
+
+// Whether the products below replace the C++ rows: set once at start-up, where the CPU has bmi2
+// and adx and the build does not pin the portable kernels. Until then it reads false.
+extern const bool use_amd64_basecase;
+
+#if VLN_HAVE_AMD64_BASECASE
+namespace amd64 {
+
+// r[0..an+bn) := a · b for an >= bn >= 1; r apart from a and b.
+inline void MulBasecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+  assert(an >= bn && bn >= 1);
+  vln_amd64_mul_basecase(r, a, an, b, bn);
+}
+
+// r[0..2n) := a · a for n >= 1; r apart from a.
+inline void SqrBasecase(Limb* r, const Limb* a, int n) {
+  assert(n >= 1);
+  vln_amd64_sqr_basecase(r, a, n);
+}
+
+}  // namespace amd64
+#endif
+
+}  // namespace vln::nat

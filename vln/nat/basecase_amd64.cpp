@@ -1,0 +1,230 @@
+// Schoolbook product and square for x86-64 with bmi2 and adx, each one routine for all its rows.
+//
+// A row adds a · b[j] into r at limb j. mulx multiplies without touching the flags; adox adds
+// the high half of each limb product to the low half of the next on OF, and adcx adds that to
+// the limb of r on CF, so the two carry chains of a row run side by side. The loop takes four
+// limbs a step and counts an index up to zero with lea and jrcxz, which leave both flags alone.
+// A row whose length is not a multiple of four enters the loop at the slot that makes it one
+// (the index starts that many slots early), so the n mod 4 limbs cost no code of their own; the
+// slot is chosen with test, which also clears CF and OF for the new row. The first row has
+// nothing of r to add and runs a loop of its own.
+//
+// The square adds the products a[i]·a[j] with i < j as rows of shrinking length, then doubles
+// them and adds the squares a[i]^2 on the diagonal in one more pass over r, in the same routine.
+#include "vln/nat/basecase.hpp"
+#include "vln/nat/kernels.hpp"
+
+namespace vln::nat {
+
+#if VLN_HAVE_AMD64_BASECASE && !defined(VLN_PORTABLE_KERNELS)
+extern const bool use_amd64_basecase = amd64::Supported();
+#else
+extern const bool use_amd64_basecase = false;
+#endif
+
+}  // namespace vln::nat
+
+#if VLN_HAVE_AMD64_BASECASE
+// Registers in both routines: rdx the multiplier limb, rcx the index (counting up to 0), rsi
+// the end of the multiplicand, r9 the end of the current row of r, r11 the low half of each
+// product, rbx and r12 the high halves in turn, eax the entry slot of a row.
+
+// clang-format off
+asm(R"(
+	.pushsection .text
+
+# rbx and r12 belong to the caller: kept on the stack, with the unwinder told.
+	.macro vln_save
+	push %rbx
+	.cfi_adjust_cfa_offset 8
+	.cfi_rel_offset %rbx, 0
+	push %r12
+	.cfi_adjust_cfa_offset 8
+	.cfi_rel_offset %r12, 0
+	.endm
+	.macro vln_restore_return
+	pop %r12
+	.cfi_adjust_cfa_offset -8
+	.cfi_restore %r12
+	pop %rbx
+	.cfi_adjust_cfa_offset -8
+	.cfi_restore %rbx
+	ret
+	.endm
+
+# Jumps to slot \s (0 to 3, in eax) of the loop at labels \l0..\l3, with CF = OF = 0.
+	.macro vln_enter l0, l1, l2, l3
+	test $1, %al
+	jnz 71f
+	test $2, %al
+	jz \l0
+	jmp \l2
+71:	test $2, %al
+	jz \l1
+	jmp \l3
+	.endm
+
+# Sets up a row of length -%r10 (r10 negative): eax := its slot, rcx := the start index.
+	.macro vln_row_start
+	mov %r10d, %eax
+	and $3, %eax
+	mov %r10, %rcx
+	sub %rax, %rcx
+	xor %ebx, %ebx
+	xor %r12d, %r12d
+	.endm
+
+# The first row: r9[rcx..0) := rsi[rcx..0) · rdx, the top limb into (r9).
+	.macro vln_mul1_row p
+	vln_enter \p\()0, \p\()1, \p\()2, \p\()3
+	.p2align 4
+\p\()0:	mulx (%rsi,%rcx,8), %r11, %r12
+	adcx %rbx, %r11
+	mov %r11, (%r9,%rcx,8)
+\p\()1:	mulx 8(%rsi,%rcx,8), %r11, %rbx
+	adcx %r12, %r11
+	mov %r11, 8(%r9,%rcx,8)
+\p\()2:	mulx 16(%rsi,%rcx,8), %r11, %r12
+	adcx %rbx, %r11
+	mov %r11, 16(%r9,%rcx,8)
+\p\()3:	mulx 24(%rsi,%rcx,8), %r11, %rbx
+	adcx %r12, %r11
+	mov %r11, 24(%r9,%rcx,8)
+	lea 4(%rcx), %rcx
+	jrcxz 72f
+	jmp \p\()0
+72:	adc $0, %rbx
+	mov %rbx, (%r9)
+	.endm
+
+# A later row: r9[rcx..0) += rsi[rcx..0) · rdx, the top limb into (r9).
+	.macro vln_addmul1_row p
+	vln_enter \p\()0, \p\()1, \p\()2, \p\()3
+	.p2align 4
+\p\()0:	mulx (%rsi,%rcx,8), %r11, %r12
+	adox %rbx, %r11
+	adcx (%r9,%rcx,8), %r11
+	mov %r11, (%r9,%rcx,8)
+\p\()1:	mulx 8(%rsi,%rcx,8), %r11, %rbx
+	adox %r12, %r11
+	adcx 8(%r9,%rcx,8), %r11
+	mov %r11, 8(%r9,%rcx,8)
+\p\()2:	mulx 16(%rsi,%rcx,8), %r11, %r12
+	adox %rbx, %r11
+	adcx 16(%r9,%rcx,8), %r11
+	mov %r11, 16(%r9,%rcx,8)
+\p\()3:	mulx 24(%rsi,%rcx,8), %r11, %rbx
+	adox %r12, %r11
+	adcx 24(%r9,%rcx,8), %r11
+	mov %r11, 24(%r9,%rcx,8)
+	lea 4(%rcx), %rcx
+	jrcxz 73f
+	jmp \p\()0
+73:	mov $0, %r11d
+	adox %r11, %rbx
+	adcx %r11, %rbx
+	mov %rbx, (%r9)
+	.endm
+
+# void vln_amd64_mul_basecase(r = rdi, a = rsi, an = rdx, b = rcx, bn = r8), an >= bn >= 1.
+# Row j ends at r + an + j; r8 counts the rows left, rdi walks b.
+	.p2align 5
+	.globl vln_amd64_mul_basecase
+	.hidden vln_amd64_mul_basecase
+	.type vln_amd64_mul_basecase, @function
+vln_amd64_mul_basecase:
+	.cfi_startproc
+	vln_save
+	lea (%rdi,%rdx,8), %r9
+	mov %rcx, %rdi
+	lea (%rsi,%rdx,8), %rsi
+	mov %rdx, %r10
+	neg %r10
+	mov (%rdi), %rdx
+	vln_row_start
+	vln_mul1_row .Lvln_mb_m
+	dec %r8
+	jz .Lvln_mb_done
+.Lvln_mb_row:
+	lea 8(%r9), %r9
+	lea 8(%rdi), %rdi
+	mov (%rdi), %rdx
+	vln_row_start
+	vln_addmul1_row .Lvln_mb_a
+	dec %r8
+	jnz .Lvln_mb_row
+.Lvln_mb_done:
+	vln_restore_return
+	.cfi_endproc
+	.size vln_amd64_mul_basecase, .-vln_amd64_mul_basecase
+
+# void vln_amd64_sqr_basecase(r = rdi, a = rsi, n = rdx), n >= 1.
+# Row i, a[i] · a[i+1..n) of length L = n-1-i (r10 = -L), ends at r + n + i. The diagonal pass
+# then takes two limbs of r a step (rdi) and one of a (index rcx from -n).
+	.p2align 5
+	.globl vln_amd64_sqr_basecase
+	.hidden vln_amd64_sqr_basecase
+	.type vln_amd64_sqr_basecase, @function
+vln_amd64_sqr_basecase:
+	.cfi_startproc
+	cmp $1, %rdx
+	jne 1f
+	mov (%rsi), %rdx
+	mulx %rdx, %rax, %rdx
+	mov %rax, (%rdi)
+	mov %rdx, 8(%rdi)
+	ret
+1:	vln_save
+	mov %rdx, %r8
+	lea (%rsi,%rdx,8), %rsi
+	lea (%rdi,%rdx,8), %r9
+	mov %rdx, %r10
+	neg %r10
+	mov (%rsi,%r10,8), %rdx
+	inc %r10
+	vln_row_start
+	vln_mul1_row .Lvln_sb_m
+.Lvln_sb_row:
+	inc %r10
+	jz .Lvln_sb_diagonal
+	lea 8(%r9), %r9
+	mov -8(%rsi,%r10,8), %rdx
+	vln_row_start
+	vln_addmul1_row .Lvln_sb_a
+	jmp .Lvln_sb_row
+.Lvln_sb_diagonal:
+	movq $0, (%rdi)
+	lea (%rdi,%r8,8), %r9
+	movq $0, -8(%r9,%r8,8)
+	mov %r8, %rcx
+	neg %rcx
+	xor %eax, %eax
+	.p2align 4
+2:	mov (%rsi,%rcx,8), %rdx
+	mulx %rdx, %r10, %r11
+	mov (%rdi), %rbx
+	adcx %rbx, %rbx
+	mov 8(%rdi), %r12
+	adcx %r12, %r12
+	adox %r10, %rbx
+	adox %r11, %r12
+	mov %rbx, (%rdi)
+	mov %r12, 8(%rdi)
+	lea 16(%rdi), %rdi
+	lea 1(%rcx), %rcx
+	jrcxz 3f
+	jmp 2b
+3:	vln_restore_return
+	.cfi_endproc
+	.size vln_amd64_sqr_basecase, .-vln_amd64_sqr_basecase
+
+	.purgem vln_save
+	.purgem vln_restore_return
+	.purgem vln_enter
+	.purgem vln_row_start
+	.purgem vln_mul1_row
+	.purgem vln_addmul1_row
+	.popsection
+)");
+// clang-format on
+#endif
