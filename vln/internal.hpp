@@ -32,6 +32,21 @@ std::string_view VlnText(std::int16_t mode, const Vln& x, int& count, std::uint3
 // without leading zeros; "0" for every zero.
 std::string_view DecimalText(const Vln& x);
 
+// What the unit knows of the accumulators' words, kept so that a product need not read them all
+// to find them zero: over MaxWords words (max_words), ProdAcc's are zero from prod_end on and
+// CarryAcc's all are. Nothing is known after AllocWork (max_words is -1).
+struct AccumulatorRecord {
+  int prod_end = 0;
+  int max_words = -1;
+};
+// The record, or nullptr once a caller has taken an accumulator through ProdAcc() or CarryAcc()
+// since AllocWork: the caller may have written into it since.
+AccumulatorRecord* KnownAccumulators();
+// The accumulators for the unit's own use, which keeps the record true; these do not count as
+// a caller's taking them.
+Vln& OwnProdAcc();
+Vln& OwnCarryAcc();
+
 namespace detail {
 // Runs the start-up again with the services now installed (tests only): a new Billion,
 // MaxWords 100 and no work numbers. The start-up's own Billion goes back to the real heap;

@@ -25,7 +25,8 @@ VLN_INLINE void LoadSmall(nat::Limb* a, const Vln& x, int n);
 void MulSmall(nat::Limb* r, const nat::Limb* a, int an, const nat::Limb* b, int bn);
 VLN_INLINE int SmallWordLength(const nat::Limb* p, int n);
 VLN_INLINE void StoreSmall(std::uint16_t* words, int capacity, const nat::Limb* p, int n);
-void ClearAccumulators(std::uint16_t* acc, int acc_words, std::uint16_t* carry, int carry_words);
+void ClearAccumulators(int stored, int max_words);
+void ZeroAccumulators(int max_words);
 void StoreProduct(const nat::Nat& product, int m, std::int16_t sign, Vln& x);
 
 }  // namespace
@@ -41,8 +42,7 @@ void Multiply(const Vln& y, Vln& x) {
   // arrays below, which matters only for a target larger than the working size.
   const int m = x.Len + y.Len;
   if (m > x.MaxLen || m > max_words || m > kMaxCapacity) {
-    std::fill_n(ProdAcc().Words, max_words, 0);
-    std::fill_n(CarryAcc().Words, max_words, 0);
+    ZeroAccumulators(max_words);
     Warn("multiply result - too big error");
     return;
   }
@@ -51,7 +51,7 @@ void Multiply(const Vln& y, Vln& x) {
   const int yn = std::max<int>(y.Len, 0);
   const int an = nat::LimbsFor(xn);
   const int bn = nat::LimbsFor(yn);
-  Vln& acc = ProdAcc();
+  Vln& acc = OwnProdAcc();
   int stored = std::max(m, 0);  // ProdAcc's words known to hold the product or zero
   if (an <= kSmallLimbs && bn <= kSmallLimbs) {
     nat::Limb a[kSmallLimbs], b[kSmallLimbs], p[2 * kSmallLimbs];
@@ -86,7 +86,7 @@ void Multiply(const Vln& y, Vln& x) {
     }
     StoreProduct(product, m, sign, x);
   }
-  ClearAccumulators(acc.Words + stored, max_words - stored, CarryAcc().Words, max_words);
+  ClearAccumulators(stored, max_words);
 }
 
 void MulInt(std::int16_t n, Vln& x) {
@@ -272,24 +272,41 @@ NonzeroAccumulators(const std::uint16_t* acc, int acc_words, const std::uint16_t
   return (Zero(acc, acc_words) ? 0u : 1u) | (Zero(carry, carry_words) ? 0u : 2u);
 }
 
-// acc[0..acc_words) := 0 and carry[0..carry_words) := 0. The accumulators are mostly zero
-// there already: reading the words is cheaper than storing to all of them, so they are stored
-// only when one is not zero.
-void ClearAccumulators(std::uint16_t* acc, int acc_words, std::uint16_t* carry, int carry_words) {
-  acc_words = std::max(acc_words, 0);
-  carry_words = std::max(carry_words, 0);
-  const unsigned nonzero = NonzeroAccumulators(acc, acc_words, carry, carry_words);
+// ProdAcc's words from stored up to max_words := 0, and CarryAcc's words below max_words. While
+// the unit's record holds, only the words it wrote since are stored to. Otherwise the
+// accumulators are mostly zero there already: reading the words is cheaper than storing to all
+// of them, so they are stored only when one is not zero; and the record starts again.
+void ClearAccumulators(int stored, int max_words) {
+  std::uint16_t* acc = OwnProdAcc().Words;
+  AccumulatorRecord* known = KnownAccumulators();
+  if (known != nullptr && known->max_words == max_words) {
+    if (known->prod_end > stored) std::fill(acc + stored, acc + known->prod_end, 0);
+    known->prod_end = stored;
+    return;
+  }
+  std::uint16_t* carry = OwnCarryAcc().Words;
+  const int acc_words = std::max(max_words - stored, 0);
+  const int carry_words = std::max(max_words, 0);
+  const unsigned nonzero = NonzeroAccumulators(acc + stored, acc_words, carry, carry_words);
   if (nonzero & 1) [[unlikely]]
-    std::fill_n(acc, acc_words, 0);
+    std::fill_n(acc + stored, acc_words, 0);
   if (nonzero & 2) [[unlikely]]
     std::fill_n(carry, carry_words, 0);
+  if (known != nullptr) *known = AccumulatorRecord{stored, max_words};
+}
+
+// Both accumulators := 0 over max_words words, as a refused product leaves them.
+void ZeroAccumulators(int max_words) {
+  std::fill_n(OwnProdAcc().Words, max_words, 0);
+  std::fill_n(OwnCarryAcc().Words, max_words, 0);
+  if (AccumulatorRecord* known = KnownAccumulators()) *known = AccumulatorRecord{0, max_words};
 }
 
 // ProdAcc and x := the product's m words (none when m <= 0), x normalized with the sign.
 void StoreProduct(const nat::Nat& product, int m, std::int16_t sign, Vln& x) {
   if (m > 0) {
-    nat::Store(ProdAcc().Words, m, product);
-    std::copy_n(ProdAcc().Words, m, x.Words);
+    nat::Store(OwnProdAcc().Words, m, product);
+    std::copy_n(OwnProdAcc().Words, m, x.Words);
   }
   x.Len = static_cast<std::int16_t>(m > 0 ? nat::WordLength(product) : m);
   x.Sign = sign;
@@ -442,14 +459,11 @@ void Power(std::int16_t n, Vln& x) {
     x.Len = static_cast<std::int16_t>(words);
     x.Sign = SignPower(base.Sign, made + 1);
     if (made == calls) {
-      std::copy_n(x.Words, words, ProdAcc().Words);
-      ClearAccumulators(ProdAcc().Words + words, max_words - words, CarryAcc().Words, max_words);
+      std::copy_n(x.Words, words, OwnProdAcc().Words);
+      ClearAccumulators(words, max_words);
     }
   }
-  if (made < calls) {
-    std::fill_n(ProdAcc().Words, max_words, 0);
-    std::fill_n(CarryAcc().Words, max_words, 0);
-  }
+  if (made < calls) ZeroAccumulators(max_words);
   for (int i = made; i < calls; ++i) Warn("multiply result - too big error");
 }
 

@@ -214,7 +214,9 @@ std::string_view DecimalText(const Vln& x) {
 }
 
 void WriteVln(std::int16_t mode, const Vln& x) {
-  Vln& rest = ProdAcc();
+  Vln& rest = OwnProdAcc();
+  if (AccumulatorRecord* known = KnownAccumulators())
+    known->prod_end = std::max(known->prod_end, static_cast<int>(x.Len));
   Copy(x, rest);
   if (rest.Len > 0 && DivWork().MaxLen < Billion().Len) {
     // A unit too small for 10^9, whose copy for the first division ends the program after this.

@@ -14,6 +14,9 @@ Vln* billion = nullptr;
 std::array<Vln*, 9> work{};
 enum { kRemWork = 5, kDivWork, kProdAcc, kCarryAcc };
 
+AccumulatorRecord accumulators;
+bool accumulators_taken = false;
+
 constexpr std::size_t kBillionBytes = BlockBytes(2);
 
 // The services whose heap gave the start-up its Billion (the real ones: they live for good).
@@ -95,6 +98,8 @@ void AllocWork() {
   const std::size_t bytes = BlockBytes(max_words);
   for (Vln*& number : work) number = static_cast<Vln*>(platform::Take(bytes));
   for (Vln* number : work) Init(0, max_words, 1, nullptr, *number);
+  accumulators = AccumulatorRecord{};
+  accumulators_taken = false;
 }
 
 void FreeWork() {
@@ -129,11 +134,24 @@ Vln& DivWork() {
 }
 Vln& ProdAcc() {
   NeedWork();
+  accumulators_taken = true;
   return *work[kProdAcc];
 }
 Vln& CarryAcc() {
   NeedWork();
+  accumulators_taken = true;
   return *work[kCarryAcc];
+}
+Vln& OwnProdAcc() {
+  NeedWork();
+  return *work[kProdAcc];
+}
+Vln& OwnCarryAcc() {
+  NeedWork();
+  return *work[kCarryAcc];
+}
+AccumulatorRecord* KnownAccumulators() {
+  return accumulators_taken ? nullptr : &accumulators;
 }
 
 namespace detail {
@@ -151,6 +169,8 @@ void RestartUnit() {
   fatal_handler = nullptr;
   warning_handler = nullptr;
   warnings = 0;
+  accumulators = AccumulatorRecord{};
+  accumulators_taken = false;
 }
 
 bool StartUnit() {
