@@ -106,6 +106,8 @@ Vln& CarryAcc();
 // the refusals of Init, SetWords, SetInt, SetInt64, SetUint64, Copy, Clear, SetMaxWords, Root
 // and of the work-number test; after the other fatal errors (Add, Sub and SubInt too big,
 // ShlBits and Shl1, Divide) it may hold part of a result: set it again before use.
+// A warning handler that leaves by an exception or longjmp leaves things as that warning found
+// them: the target unchanged, but for Power, whose target then holds the power reached so far.
 
 // Writes the message and a line end, then calls the fatal handler if there is one, then ends the
 // program with exit code 1.

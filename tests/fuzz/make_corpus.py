@@ -42,7 +42,8 @@ LINE_INPUT = {
 # operation number (see enum Op in unit_ops_fuzz.cpp), the number it acts on, and its operands.
 OPS = ["Load", "SetInt", "Copy", "Clear", "Normalize", "BitLength", "AbsGE", "MaxOf",
        "ShiftLeftWords", "ShlBits", "Shl1", "Shr1", "TwoNth", "Add", "Sub", "SubInt",
-       "Complement", "Multiply", "MulInt", "Power", "AlignShift", "Divide", "WriteVln", "Root"]
+       "Complement", "Multiply", "MulInt", "Power", "AlignShift", "Divide", "WriteVln", "Root",
+       "Compare", "Set64", "Text"]
 SIZES = [1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32, 40, 45, 64, 100, 180, 250, 500, 999, 1000]
 
 

@@ -64,6 +64,17 @@ mpz_class Magnitude(const Vln& x) {
   return FromWords(x.Words, x.Len);
 }
 
+mpz_class Value(const State& s) {
+  return s.sign < 0 ? mpz_class(-Magnitude(s)) : Magnitude(s);
+}
+
+// Whether ParseVln must take text: an optional sign, then one digit or more, nothing else.
+bool IsDecimal(const std::string& text) {
+  const std::size_t start = !text.empty() && (text[0] == '+' || text[0] == '-');
+  return text.size() > start && std::all_of(text.begin() + static_cast<long>(start), text.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
+}
+
 mpz_class PowerOfTwo(unsigned long bits) {
   mpz_class value;
   mpz_setbit(value.get_mpz_t(), bits);
@@ -130,6 +141,9 @@ enum Op {
   kDivide,
   kWriteVln,
   kRoot,
+  kCompare,
+  kSet64,
+  kText,
   kOps
 };
 
@@ -755,6 +769,100 @@ class Harness {
         Expect(fake_.output.compare(0, 5, "VLN= ") == 0, "WriteVln without \"VLN= \"");
         ExpectUnchanged(i);
         return;
+      }
+      case kCompare: {
+        const int j = Pick();
+        int got = 0;
+        if (!Perform(
+                "Compare(" + N(i) + ", " + N(j) + ")", [&] { got = vln::Compare(x, *x_[j]); }, ""))
+          return;
+        const int order = cmp(Value(bx), Value(before_[static_cast<std::size_t>(j)]));
+        Expect(got == (order > 0) - (order < 0), "Compare gave " + std::to_string(got));
+        ExpectUnchanged(i);
+        return ExpectUnchanged(j);
+      }
+      case kSet64: {
+        const bool is_signed = in_.Byte() % 2;
+        const std::uint64_t bits = in_.Seed() >> (in_.Byte() % 64);
+        const auto n = static_cast<std::int64_t>(bits);
+        const mpz_class value(is_signed ? std::to_string(n) : std::to_string(bits));
+        const int len = WordLength(abs(value));
+        const std::string fatal = len <= cap  ? ""
+                                  : is_signed ? "SetInt64 too big error"
+                                              : "SetUint64 too big error";
+        if (!Perform(
+                std::string(is_signed ? "SetInt64(" : "SetUint64(") + value.get_str() + ", " +
+                    N(i) + ")",
+                [&] { is_signed ? vln::SetInt64(n, x) : vln::SetUint64(bits, x); }, fatal))
+          return;
+        ExpectNumber(i, abs(value), value < 0 ? -1 : 1, len);
+        return ExpectWordsKept(i, len, cap);
+      }
+      case kText: {
+        // x's texts, then one of them, now and then spoiled, read into another number.
+        const int mode = in_.Range(-1, 3);
+        std::string decimal(vln::kMaxDecimalText + 1, '\0'), text(vln::kMaxVlnText + 1, '\0');
+        std::size_t decimal_length = 0, text_length = 0;
+        if (!Perform(
+                "FormatDecimal(" + N(i) + "), FormatVln(" + std::to_string(mode) + ", " + N(i) +
+                    ")",
+                [&] {
+                  decimal_length = vln::FormatDecimal(x, decimal.data(), decimal.size());
+                  text_length =
+                      vln::FormatVln(static_cast<std::int16_t>(mode), x, text.data(), text.size());
+                },
+                ""))
+          return;
+        decimal.resize(decimal_length);
+        text.resize(text_length);
+        Expect(decimal == Value(bx).get_str(10), "FormatDecimal gave \"" + decimal + "\"");
+        const bool exact = bx.len <= 1 || bx.words[static_cast<std::size_t>(bx.len - 1)] != 0;
+        const mpz_class m = Magnitude(bx);
+        if (exact) {
+          Expect(text == (bx.len == 0 ? "VLN=   -000- " : vln::test::WriteVlnText(mode, m)),
+                 "FormatVln gave \"" + text + "\"");
+        }
+        ExpectUnchanged(i);
+
+        const int j = Pick();
+        std::string input = in_.Byte() % 2 ? decimal : text;
+        switch (in_.Byte() % 4) {
+          case 0:  // leading zeros, after a "-"; or a "+"
+            if (!input.empty() && input[0] == '-') {
+              input.insert(1, "00");
+            } else {
+              input.insert(0, in_.Byte() % 2 ? "+" : "00");
+            }
+            break;
+          case 1:
+            input.insert(in_.Range(0, static_cast<int>(input.size())), 1,
+                         static_cast<char>(in_.Byte()));
+            break;
+          case 2:
+            input = input.substr(0, static_cast<std::size_t>(in_.Range(0, 3)));
+            break;
+          default:
+            break;
+        }
+        const int cap_j = before_[static_cast<std::size_t>(j)].max_len;
+        std::string warning;
+        mpz_class value;
+        if (!IsDecimal(input)) {
+          warning = "ParseVln not a number error\n";
+        } else {
+          value.set_str(input[0] == '+' ? input.substr(1) : input, 10);
+          if (WordLength(abs(value)) > cap_j) warning = "ParseVln too big error\n";
+        }
+        bool read = false;
+        if (!Perform(
+                "ParseVln(\"" + input.substr(0, 30) + "\", " + N(j) + ")",
+                [&] { read = vln::ParseVln(input, *x_[j]); }, "", warning))
+          return;
+        Expect(read == warning.empty(), "ParseVln returned " + std::to_string(read));
+        if (!warning.empty()) return ExpectUnchanged(j);
+        const int len = WordLength(abs(value));
+        ExpectNumber(j, abs(value), value < 0 ? -1 : 1, len);
+        return ExpectWordsKept(j, len, cap_j);
       }
       case kRoot: {
         int n;
