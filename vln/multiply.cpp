@@ -17,6 +17,7 @@ namespace {
 // Operands of at most this many limbs each are multiplied on the stack by the schoolbook loop of
 // MulSmall, without the arena and the limb layer's dispatch.
 constexpr int kSmallLimbs = nat::kShortLimbs / 2;
+constexpr int kLimbWords = nat::kWordsPerLimb;
 
 // Steps of the small product and the accumulator scan, inlined where they are used: at these
 // sizes a call costs as much as the step.
@@ -60,11 +61,11 @@ void Multiply(const Vln& y, Vln& x) {
     MulSmall(p, a, an, b, bn);
     if (m > 0) {
       // ProdAcc takes all the product's limbs when it has room, zeros above m included.
-      if (max_words >= 8 * kSmallLimbs) {
+      if (max_words >= 2 * kSmallLimbs * kLimbWords) {
         const int n = an + bn;
         for (int i = 0; i < 2 * kSmallLimbs; ++i)
-          nat::StoreLimb(acc.Words + 4 * i, i < n ? p[i] : 0);
-        stored = 8 * kSmallLimbs;
+          nat::StoreLimb(acc.Words + kLimbWords * i, i < n ? p[i] : 0);
+        stored = 2 * kSmallLimbs * kLimbWords;
       } else {
         StoreSmall(acc.Words, max_words, p, m);
       }
@@ -96,19 +97,20 @@ void MulInt(std::int16_t n, Vln& x) {
 
 namespace {
 
-// a[0..n) := the limbs at words and words[0..4n) := a[0..n), n <= 2·kSmallLimbs, one move per
-// limb: a loop of them would become a call of memcpy or a string move, dearer at these sizes.
+// a[0..n) := the limbs at words and words[0..kLimbWords·n) := a[0..n), n <= 2·kSmallLimbs, one
+// move per limb: a loop of them would become a call of memcpy or a string move, dearer at these
+// sizes.
 VLN_INLINE void LoadLimbs(nat::Limb* a, const std::uint16_t* words, int n) {
   static_assert(kSmallLimbs == 4);
   switch (n) {
     case 4:
-      a[3] = nat::LoadLimb(words + 12);
+      a[3] = nat::LoadLimb(words + 3 * kLimbWords);
       [[fallthrough]];
     case 3:
-      a[2] = nat::LoadLimb(words + 8);
+      a[2] = nat::LoadLimb(words + 2 * kLimbWords);
       [[fallthrough]];
     case 2:
-      a[1] = nat::LoadLimb(words + 4);
+      a[1] = nat::LoadLimb(words + kLimbWords);
       [[fallthrough]];
     case 1:
       a[0] = nat::LoadLimb(words);
@@ -121,25 +123,25 @@ VLN_INLINE void StoreLimbs(std::uint16_t* words, const nat::Limb* a, int n) {
   static_assert(kSmallLimbs == 4);
   switch (n) {
     case 8:
-      nat::StoreLimb(words + 28, a[7]);
+      nat::StoreLimb(words + 7 * kLimbWords, a[7]);
       [[fallthrough]];
     case 7:
-      nat::StoreLimb(words + 24, a[6]);
+      nat::StoreLimb(words + 6 * kLimbWords, a[6]);
       [[fallthrough]];
     case 6:
-      nat::StoreLimb(words + 20, a[5]);
+      nat::StoreLimb(words + 5 * kLimbWords, a[5]);
       [[fallthrough]];
     case 5:
-      nat::StoreLimb(words + 16, a[4]);
+      nat::StoreLimb(words + 4 * kLimbWords, a[4]);
       [[fallthrough]];
     case 4:
-      nat::StoreLimb(words + 12, a[3]);
+      nat::StoreLimb(words + 3 * kLimbWords, a[3]);
       [[fallthrough]];
     case 3:
-      nat::StoreLimb(words + 8, a[2]);
+      nat::StoreLimb(words + 2 * kLimbWords, a[2]);
       [[fallthrough]];
     case 2:
-      nat::StoreLimb(words + 4, a[1]);
+      nat::StoreLimb(words + kLimbWords, a[1]);
       [[fallthrough]];
     case 1:
       nat::StoreLimb(words, a[0]);
@@ -149,21 +151,21 @@ VLN_INLINE void StoreLimbs(std::uint16_t* words, const nat::Limb* a, int n) {
   }
 }
 
-// The mask of a limb's low n words, 0 < n < 4.
+// The mask of a limb's low n words, 0 < n < kLimbWords.
 VLN_INLINE nat::Limb LowWords(int n) {
-  return ~nat::Limb{0} >> (16 * (4 - n));
+  return ~nat::Limb{0} >> (16 * (kLimbWords - n));
 }
 
 // a[0..LimbsFor(n)) := x's low n words, n <= x.Len. A partial top limb is loaded whole and masked
-// when the record's capacity covers its four words.
+// when the record's capacity covers all its words.
 VLN_INLINE void LoadSmall(nat::Limb* a, const Vln& x, int n) {
-  const int whole = n / 4, part = n % 4;
+  const int whole = n / kLimbWords, part = n % kLimbWords;
   LoadLimbs(a, x.Words, whole);
   if (part == 0) return;
-  if (4 * whole + 4 <= x.MaxLen) {
-    a[whole] = nat::LoadLimb(x.Words + 4 * whole) & LowWords(part);
+  if (kLimbWords * (whole + 1) <= x.MaxLen) {
+    a[whole] = nat::LoadLimb(x.Words + kLimbWords * whole) & LowWords(part);
   } else {
-    nat::PackShort(a + whole, x.Words + 4 * whole, part);
+    nat::PackShort(a + whole, x.Words + kLimbWords * whole, part);
   }
 }
 
@@ -171,17 +173,17 @@ VLN_INLINE void LoadSmall(nat::Limb* a, const Vln& x, int n) {
 VLN_INLINE int SmallWordLength(const nat::Limb* p, int n) {
   while (n > 0 && p[n - 1] == 0) --n;
   if (n == 0) return 0;
-  return 4 * (n - 1) + (nat::kLimbBits + 15 - std::countl_zero(p[n - 1])) / 16;
+  return kLimbWords * (n - 1) + (nat::kLimbBits + 15 - std::countl_zero(p[n - 1])) / 16;
 }
 
 // words[0..n) := the low n words of p, words above n unchanged, in a record of the given
 // capacity. A partial top limb is merged with the words above it when the capacity covers them.
 VLN_INLINE void StoreSmall(std::uint16_t* words, int capacity, const nat::Limb* p, int n) {
-  const int whole = n / 4, part = n % 4;
+  const int whole = n / kLimbWords, part = n % kLimbWords;
   StoreLimbs(words, p, whole);
   if (part == 0) return;
-  std::uint16_t* const top = words + 4 * whole;
-  if (4 * whole + 4 <= capacity) {
+  std::uint16_t* const top = words + kLimbWords * whole;
+  if (kLimbWords * (whole + 1) <= capacity) {
     const nat::Limb mask = LowWords(part);
     nat::StoreLimb(top, (nat::LoadLimb(top) & ~mask) | (p[whole] & mask));
   } else {
@@ -324,13 +326,15 @@ std::int16_t SignPower(std::int16_t s, int e) {
   return static_cast<std::int16_t>(result);
 }
 
-// A bound a little above log2(a) for a nonzero a, from its top 53 bits.
+// A bound a little above log2(a) for a nonzero a, from its top 53 bits, gathered bit by bit so
+// that it reads the same from limbs of any width.
 double Log2Above(const nat::Nat& a) {
-  const nat::Limb top = a.limb[a.len - 1];
-  const int zeros = std::countl_zero(top);
-  nat::Limb lead = top << zeros;
-  if (zeros > 0 && a.len > 1) lead |= a.limb[a.len - 2] >> (nat::kLimbBits - zeros);
-  const double above = std::log2(static_cast<double>((lead >> 11) + 1)) + (nat::BitLength(a) - 53);
+  const int bits = nat::BitLength(a);
+  const int low = std::max(bits - 53, 0);
+  std::uint64_t lead = 0;  // a's bits from bit low up
+  for (int i = bits - 1; i >= low; --i)
+    lead = lead << 1 | (a.limb[i / nat::kLimbBits] >> (i % nat::kLimbBits) & 1);
+  const double above = std::log2(static_cast<double>(lead + 1)) + low;
   return std::max(above, 0.0) * (1 + 1e-12) + 1e-12;
 }
 

@@ -32,7 +32,7 @@ static_assert(kMaxGroups == 536, "the groups of 2^16000 - 1");
 bool RestBelowTwoWords(const std::uint32_t* groups, int n, int k) {
   if (n - k < 2) return true;
   if (n - k > 2) return false;
-  return Limb{groups[n - 1]} * kGroupBase + groups[n - 2] < (Limb{1} << 32);
+  return std::uint64_t{groups[n - 1]} * kGroupBase + groups[n - 2] < (std::uint64_t{1} << 32);
 }
 
 // The longest text: "VLN= ", then for each group a mark, a value of nine digits, a position of

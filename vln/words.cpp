@@ -32,9 +32,10 @@ struct Plus {
     carry = _addcarry_u64(carry, a, b, &sum);
     return sum;
 #else
-    const unsigned __int128 sum = static_cast<unsigned __int128>(a) + b + carry;
-    carry = static_cast<unsigned char>(sum >> 64);
-    return static_cast<Chunk>(sum);
+    const Chunk partial = a + b;
+    const Chunk sum = partial + carry;
+    carry = static_cast<unsigned char>((partial < a) | (sum < partial));
+    return sum;
 #endif
   }
   static Word Step(Word a, Word b, unsigned char& carry) {
@@ -52,9 +53,10 @@ struct Minus {
     borrow = _subborrow_u64(borrow, a, b, &difference);
     return difference;
 #else
-    const unsigned __int128 difference = static_cast<unsigned __int128>(a) - b - borrow;
-    borrow = static_cast<unsigned char>((difference >> 64) & 1);
-    return static_cast<Chunk>(difference);
+    const Chunk partial = a - b;
+    const Chunk difference = partial - borrow;
+    borrow = static_cast<unsigned char>((a < b) | (partial < borrow));
+    return difference;
 #endif
   }
   static Word Step(Word a, Word b, unsigned char& borrow) {

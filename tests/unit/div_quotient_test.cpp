@@ -1,4 +1,4 @@
-// DivQ against GMP's mpn_tdiv_qr on random lengths up to 500 limbs of dividend and 250 of
+// DivQ against GMP's quotient on random lengths up to 500 limbs of dividend and 250 of
 // divisor, short quotients among them, with the dividends and divisors that sit on the edges of
 // a quotient found from the top limbs alone.
 #include <gmp.h>
@@ -59,7 +59,7 @@ Limbs RandomDivisor(std::mt19937_64& random, int n) {
   Limbs d = RandomLimbs(random, n);
   switch (random() % 4) {
     case 0:
-      d.back() = Limb{1} << 63;
+      d.back() = Limb{1} << (nat::kLimbBits - 1);
       break;
     case 1:
       d.back() = 1;
@@ -76,7 +76,7 @@ Limbs RandomDivisor(std::mt19937_64& random, int n) {
 // A dividend of an limbs for the divisor d: random, a multiple of d, or q·d + rem with the
 // quotient limbs all ones or random and the remainder d - 1, small, or random.
 mpz_class RandomDividend(std::mt19937_64& random, int an, const mpz_class& d) {
-  const mpz_class top = mpz_class(1) << (64 * an);
+  const mpz_class top = mpz_class(1) << (nat::kLimbBits * an);
   if (random() % 4 == 0) return ValueOf(RandomLimbs(random, an));
   const mpz_class most = (top - 1) / d;  // the largest quotient that keeps an limbs
   mpz_class q = random() % 2 == 0 ? most : ValueOf(RandomLimbs(random, an)) % (most + 1);
@@ -118,14 +118,11 @@ TEST(DivQuotient, MatchesGmp) {
     Limbs q(static_cast<std::size_t>(qn));
     nat::DivQ(q.data(), a.data(), an, d.data(), dn);
 
-    Limbs expected(static_cast<std::size_t>(qn));
-    Limbs rem(static_cast<std::size_t>(dn));
-    mpn_tdiv_qr(expected.data(), rem.data(), 0, a.data(), an, d.data(), dn);
-    EXPECT_EQ(q, expected) << what;
+    EXPECT_EQ(q, LimbsOf(dividend / divisor, qn)) << what;
 
     const int dropped = dn - qn - 1;
     if (dropped > 0) {
-      const mpz_class shift = mpz_class(1) << (64 * dropped);
+      const mpz_class shift = mpz_class(1) << (nat::kLimbBits * dropped);
       if (dividend / shift / (divisor / shift) != dividend / divisor) ++estimate_too_big;
     }
   }

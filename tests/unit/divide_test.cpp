@@ -1,6 +1,7 @@
 #include <string>
 
 #include "support/unit_fixture.hpp"
+#include "vln/nat/nat.hpp"
 
 namespace vln::test {
 namespace {
@@ -161,11 +162,17 @@ TEST_F(DivideTest, RightForDividendsOfMaxWordsWords) {
   }
 }
 
-// Words of 64-bit values, least significant first.
-Words FromLimbs(std::initializer_list<std::uint64_t> limbs) {
+// The limbs of the unit's limb layer, whose width the edge cases below follow.
+using nat::kLimbBits;
+using nat::kWordsPerLimb;
+using nat::Limb;
+
+// Words of limbs, least significant first.
+Words FromLimbs(std::initializer_list<Limb> limbs) {
   Words words;
-  for (std::uint64_t limb : limbs) {
-    for (int i = 0; i < 4; ++i) words.push_back(static_cast<std::uint16_t>(limb >> (16 * i)));
+  for (Limb limb : limbs) {
+    for (int i = 0; i < kWordsPerLimb; ++i)
+      words.push_back(static_cast<std::uint16_t>(limb >> (16 * i)));
   }
   return words;
 }
@@ -174,8 +181,8 @@ Words FromLimbs(std::initializer_list<std::uint64_t> limbs) {
 // has corrected it, so the divisor is added back, or because the running remainder's top limb
 // equals the divisor's.
 TEST_F(DivideTest, QuotientEstimatesThatNeedCorrecting) {
-  constexpr std::uint64_t kHigh = 0x8000000000000000u;
-  constexpr std::uint64_t kOnes = ~std::uint64_t{0};
+  constexpr Limb kHigh = Limb{1} << (kLimbBits - 1);
+  constexpr Limb kOnes = ~Limb{0};
   const struct {
     Words x;
     Words d;
@@ -274,12 +281,13 @@ TEST_F(DivideTest, QuotientLimbsOfAllOnes) {
   EXPECT_EQ(fake.output, "");
 }
 
-// Dividends of up to 32 words by divisors of up to 8 limbs, from limbs of the patterns that
-// push a quotient estimate to its edges: top limbs of the remainder equal to the divisor's, an
-// estimate one too big that takes the divisor back, and every normalising shift.
+// Dividends of up to 8 limbs (32 words with 64-bit limbs) by divisors of up to 8 limbs, from limbs
+// of the patterns that push a quotient estimate to its edges: top limbs of the remainder equal to
+// the divisor's, an estimate one too big that takes the divisor back, and every normalising shift.
 TEST_F(DivideTest, ShortDividendsOfEdgeLimbs) {
-  constexpr std::uint64_t kOnes = ~std::uint64_t{0};
-  const std::uint64_t edges[] = {0, 1, kOnes, kOnes - 1, 0x8000000000000000u, 0x7fffffffffffffffu};
+  constexpr Limb kOnes = ~Limb{0};
+  constexpr Limb kHigh = Limb{1} << (kLimbBits - 1);
+  const Limb edges[] = {0, 1, kOnes, kOnes - 1, kHigh, kHigh - 1};
   std::uint64_t state = 0x9e3779b97f4a7c15u;
   auto next = [&state] {
     state ^= state << 13;
@@ -287,27 +295,26 @@ TEST_F(DivideTest, ShortDividendsOfEdgeLimbs) {
     state ^= state << 17;
     return state;
   };
-  auto limb = [&] { return next() % 3 == 0 ? next() : edges[next() % 6]; };
+  auto limb = [&] { return next() % 3 == 0 ? static_cast<Limb>(next()) : edges[next() % 6]; };
   auto words_of = [](const mpz_class& a) {
-    Words w(mpz_size(a.get_mpz_t()) * 4);
-    for (std::size_t i = 0; i < w.size(); ++i)
-      w[i] = static_cast<std::uint16_t>(
-          mpz_getlimbn(a.get_mpz_t(), static_cast<mp_size_t>(i / 4)) >> (16 * (i % 4)));
+    Words w((mpz_sizeinbase(a.get_mpz_t(), 2) + 15) / 16);
+    mpz_export(w.data(), nullptr, -1, sizeof(std::uint16_t), 0, 0, a.get_mpz_t());
     while (!w.empty() && w.back() == 0) w.pop_back();
     return w;
   };
   for (int trial = 0; trial < 20000; ++trial) {
     mpz_class divisor = 0;
     const int dn = 2 + static_cast<int>(next() % 7);
-    for (int i = 0; i < dn; ++i) divisor = divisor << 64 | mpz_class(std::to_string(limb()));
-    divisor >>= static_cast<unsigned>(next() % 64);
+    for (int i = 0; i < dn; ++i) divisor = divisor << kLimbBits | mpz_class(std::to_string(limb()));
+    divisor >>= static_cast<unsigned>(next() % kLimbBits);
     if (divisor == 0) continue;
     mpz_class quotient = 0;
-    for (int i = 0; i < 8; ++i) quotient = quotient << 64 | mpz_class(std::to_string(limb()));
+    for (int i = 0; i < 8; ++i)
+      quotient = quotient << kLimbBits | mpz_class(std::to_string(limb()));
     mpz_class dividend = divisor * quotient;
     dividend += next() % 2 == 0 ? mpz_class(divisor - 1)
                                 : mpz_class(mpz_class(std::to_string(next())) % divisor);
-    dividend %= mpz_class(1) << (64 * 8);
+    dividend %= mpz_class(1) << (kLimbBits * 8);
     Number x = MakeNumber(words_of(dividend));
     Number d = MakeNumber(words_of(divisor));
     Number r = MakeNumber({});

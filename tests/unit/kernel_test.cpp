@@ -19,7 +19,6 @@
 namespace vln::nat {
 namespace {
 
-using Wide = unsigned __int128;
 using Limbs = std::vector<Limb>;
 
 constexpr int kMaxLength = 600;
@@ -32,7 +31,7 @@ Limb RefAdd(Limb* r, const Limb* a, const Limb* b, int n) {
   for (int i = 0; i < n; ++i) {
     const Wide sum = static_cast<Wide>(a[i]) + b[i] + carry;
     r[i] = static_cast<Limb>(sum);
-    carry = static_cast<Limb>(sum >> 64);
+    carry = static_cast<Limb>(sum >> kLimbBits);
   }
   return carry;
 }
@@ -42,7 +41,7 @@ Limb RefSub(Limb* r, const Limb* a, const Limb* b, int n) {
   for (int i = 0; i < n; ++i) {
     const Wide difference = static_cast<Wide>(a[i]) - b[i] - borrow;
     r[i] = static_cast<Limb>(difference);
-    borrow = static_cast<Limb>(difference >> 64) & 1;
+    borrow = static_cast<Limb>(difference >> kLimbBits) & 1;
   }
   return borrow;
 }
@@ -52,7 +51,7 @@ Limb RefAddMul1(Limb* r, const Limb* a, int n, Limb b) {
   for (int i = 0; i < n; ++i) {
     const Wide sum = static_cast<Wide>(a[i]) * b + r[i] + carry;
     r[i] = static_cast<Limb>(sum);
-    carry = static_cast<Limb>(sum >> 64);
+    carry = static_cast<Limb>(sum >> kLimbBits);
   }
   return carry;
 }
@@ -62,7 +61,7 @@ Limb RefMul1(Limb* r, const Limb* a, int n, Limb b) {
   for (int i = 0; i < n; ++i) {
     const Wide product = static_cast<Wide>(a[i]) * b + carry;
     r[i] = static_cast<Limb>(product);
-    carry = static_cast<Limb>(product >> 64);
+    carry = static_cast<Limb>(product >> kLimbBits);
   }
   return carry;
 }
@@ -72,7 +71,7 @@ Limb RefSubMul1(Limb* r, const Limb* a, int n, Limb b) {
   for (int i = 0; i < n; ++i) {
     const Wide product = static_cast<Wide>(a[i]) * b + borrow;
     const Limb low = static_cast<Limb>(product);
-    borrow = static_cast<Limb>(product >> 64) + (r[i] < low);
+    borrow = static_cast<Limb>(product >> kLimbBits) + (r[i] < low);
     r[i] -= low;
   }
   return borrow;
@@ -94,18 +93,18 @@ Limb RefDoubleAddSquares(Limb* r, const Limb* t, const Limb* a, int n) {
   Limb top = 0;
   for (int i = 0; i < 2 * n; ++i) {
     sum[static_cast<std::size_t>(i)] = t[i] << 1 | top;
-    top = t[i] >> 63;
+    top = t[i] >> (kLimbBits - 1);
   }
   sum.back() = top;
   for (int i = 0; i < n; ++i) {
     const Wide square = static_cast<Wide>(a[i]) * a[i];
-    const Limb halves[2] = {static_cast<Limb>(square), static_cast<Limb>(square >> 64)};
+    const Limb halves[2] = {static_cast<Limb>(square), static_cast<Limb>(square >> kLimbBits)};
     Limb carry = 0;
     for (int j = 0; j < 2 || carry != 0; ++j) {
       const Wide s = static_cast<Wide>(sum[static_cast<std::size_t>(2 * i + j)]) +
                      (j < 2 ? halves[j] : 0) + carry;
       sum[static_cast<std::size_t>(2 * i + j)] = static_cast<Limb>(s);
-      carry = static_cast<Limb>(s >> 64);
+      carry = static_cast<Limb>(s >> kLimbBits);
     }
   }
   std::copy(sum.begin(), sum.end() - 1, r);

@@ -336,7 +336,7 @@ using Limbs = std::vector<Limb>;
 
 mpz_class FromLimbs(const Limb* a, int n) {
   mpz_class value;
-  if (n > 0) mpz_import(value.get_mpz_t(), static_cast<std::size_t>(n), -1, 8, 0, 0, a);
+  if (n > 0) mpz_import(value.get_mpz_t(), static_cast<std::size_t>(n), -1, sizeof(Limb), 0, 0, a);
   return value;
 }
 mpz_class FromLimbs(const Limbs& a) {
@@ -344,9 +344,9 @@ mpz_class FromLimbs(const Limbs& a) {
 }
 
 Limbs RandomLimbs(std::mt19937_64& random, int n) {
-  const std::vector<std::uint16_t> words = RandomWords(random, 4 * n);
+  const std::vector<std::uint16_t> words = RandomWords(random, nat::kWordsPerLimb * n);
   Limbs a(static_cast<std::size_t>(n));
-  nat::Pack(a.data(), words.data(), 4 * n);
+  nat::Pack(a.data(), words.data(), nat::kWordsPerLimb * n);
   return a;
 }
 
@@ -364,7 +364,7 @@ TEST(MulDivDifferentialLimbs, LimbRoutinesMatchGmp) {
     const Limb m = RandomLimbs(random, 1)[0];
     const mpz_class va = FromLimbs(a);
     const mpz_class vb = FromLimbs(b);
-    const mpz_class limbs_top = Power2(64 * n);
+    const mpz_class limbs_top = Power2(nat::kLimbBits * n);
     const std::string what = "case " + std::to_string(c) + ", " + std::to_string(n) + " limbs";
     Limbs r(static_cast<std::size_t>(n));
 
@@ -385,14 +385,15 @@ TEST(MulDivDifferentialLimbs, LimbRoutinesMatchGmp) {
     out = nat::SubMul1(r.data(), a.data(), n, m);
     EXPECT_EQ(FromLimbs(r) - mpz_class(out) * limbs_top, vb - va * m) << what;
 
-    const unsigned shift = 1 + static_cast<unsigned>(random() % 63);
+    const unsigned shift = 1 + static_cast<unsigned>(random() % (nat::kLimbBits - 1));
     r = a;
     out = nat::ShiftLeft(r.data(), r.data(), n, shift);
     EXPECT_EQ(FromLimbs(r) + mpz_class(out) * limbs_top, va << shift) << what;
     r = a;
     out = nat::ShiftRight(r.data(), r.data(), n, shift);
     EXPECT_EQ(FromLimbs(r), va >> shift) << what;
-    EXPECT_EQ(mpz_class(out) >> (64 - shift), va % Power2(static_cast<int>(shift))) << what;
+    EXPECT_EQ(mpz_class(out) >> (nat::kLimbBits - shift), va % Power2(static_cast<int>(shift)))
+        << what;
 
     // Products of any two lengths, squares among them.
     const int an = static_cast<int>(random() % (nat::kMaxLimbs + 1));
@@ -411,7 +412,7 @@ TEST(MulDivDifferentialLimbs, LimbRoutinesMatchGmp) {
     }
 
     // Short division, in place too, by any nonzero limb.
-    const Limb divisor = m != 0 ? m >> (random() % 64) | 1 : 3;
+    const Limb divisor = m != 0 ? m >> (random() % nat::kLimbBits) | 1 : 3;
     r = a;
     const Limb rem = nat::DivRem1(r.data(), r.data(), n, divisor);
     EXPECT_EQ(FromLimbs(r), va / mpz_class(divisor)) << what;
@@ -442,11 +443,11 @@ Limbs MakeFactor(std::mt19937_64& random, int n, ProductShape shape) {
   if (shape == ProductShape::kRandom || n == 0) return a;
   a.assign(a.size(), shape == ProductShape::kTopBit ? 0 : ~Limb{0});
   if (shape == ProductShape::kOnesUnderOne) a.back() = 1;
-  if (shape == ProductShape::kTopBit) a.back() = Limb{1} << 63;
+  if (shape == ProductShape::kTopBit) a.back() = Limb{1} << (nat::kLimbBits - 1);
   return a;
 }
 
-constexpr Limb kGuard = 0xC3C3C3C3C3C3C3C3u;
+constexpr Limb kGuard = static_cast<Limb>(0xC3C3C3C3C3C3C3C3u);
 
 // Mul (and Sqr, for equal operands) into a result with guard limbs on both sides: the product
 // and nothing outside it.
@@ -564,7 +565,7 @@ Limbs MakeDivisor(std::mt19937_64& random, int dn, DivisorShape shape) {
       break;
     case DivisorShape::kTopBit:
       d.assign(d.size(), 0);
-      d.back() = Limb{1} << 63;
+      d.back() = Limb{1} << (nat::kLimbBits - 1);
       break;
     case DivisorShape::kTopOneOverOnes:
       d.assign(d.size(), kOnes);
@@ -572,7 +573,7 @@ Limbs MakeDivisor(std::mt19937_64& random, int dn, DivisorShape shape) {
       break;
     case DivisorShape::kTopBitOverOnes:
       d.assign(d.size(), kOnes);
-      d.back() = Limb{1} << 63;
+      d.back() = Limb{1} << (nat::kLimbBits - 1);
       break;
     case DivisorShape::kOnesOverZeros:
       d.assign(d.size(), 0);
@@ -585,7 +586,7 @@ Limbs MakeDivisor(std::mt19937_64& random, int dn, DivisorShape shape) {
 // A dividend of exactly an limbs (zero limbs on top allowed).
 Limbs MakeDividend(std::mt19937_64& random, int an, const Limbs& d, DividendShape shape) {
   const mpz_class dv = FromLimbs(d);
-  const mpz_class top = Power2(64 * an);
+  const mpz_class top = Power2(nat::kLimbBits * an);
   mpz_class value = FromLimbs(RandomLimbs(random, an));
   switch (shape) {
     case DividendShape::kRandom:
@@ -603,7 +604,7 @@ Limbs MakeDividend(std::mt19937_64& random, int an, const Limbs& d, DividendShap
     case DividendShape::kAllOnesQuotient: {
       const int dn = static_cast<int>(d.size());
       const int j = static_cast<int>(random() % static_cast<unsigned>(an - dn + 1));
-      value = (dv << (64 * j)) - 1 - random() % 3;
+      value = (dv << (nat::kLimbBits * j)) - 1 - static_cast<unsigned>(random() % 3);
       if (value < 0) value = 0;
       break;
     }
@@ -612,7 +613,7 @@ Limbs MakeDividend(std::mt19937_64& random, int an, const Limbs& d, DividendShap
       break;
   }
   Limbs a(static_cast<std::size_t>(an), 0);
-  mpz_export(a.data(), nullptr, -1, 8, 0, 0, value.get_mpz_t());
+  mpz_export(a.data(), nullptr, -1, sizeof(Limb), 0, 0, value.get_mpz_t());
   return a;
 }
 
@@ -622,8 +623,8 @@ void ExpectDivRem(const Limbs& a, const Limbs& d, const std::string& what) {
   const int dn = static_cast<int>(d.size());
   const Limbs a_before = a;
   const Limbs d_before = d;
-  Limbs q(static_cast<std::size_t>(an - dn + 1), 0x5A5A5A5A5A5A5A5Au);
-  Limbs rem(static_cast<std::size_t>(dn), 0xA5A5A5A5A5A5A5A5u);
+  Limbs q(static_cast<std::size_t>(an - dn + 1), static_cast<Limb>(0x5A5A5A5A5A5A5A5Au));
+  Limbs rem(static_cast<std::size_t>(dn), static_cast<Limb>(0xA5A5A5A5A5A5A5A5u));
   nat::DivRem(q.data(), rem.data(), a.data(), an, d.data(), dn);
   const mpz_class va = FromLimbs(a);
   const mpz_class vd = FromLimbs(d);

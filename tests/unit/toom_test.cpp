@@ -1,4 +1,4 @@
-// Toom3Mul and Toom3Sqr against GMP's mpn_mul_n and mpn_sqr, at every length from the shortest
+// Toom3Mul and Toom3Sqr against GMP's products, at every length from the shortest
 // they take to past the unit's longest operands: random operands, all-ones ones (the largest
 // values at 1 and 2), and ones whose middle piece is all ones and the rest zero (the most
 // negative values at -1). The five products are formed both by Mul and by Toom-3 itself all the
@@ -6,6 +6,7 @@
 #include "vln/nat/toom.hpp"
 
 #include <gmp.h>
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +16,6 @@
 
 namespace vln::nat {
 namespace {
-
-static_assert(sizeof(mp_limb_t) == sizeof(Limb) && GMP_NUMB_BITS == kLimbBits);
 
 using Limbs = std::vector<Limb>;
 
@@ -82,14 +81,17 @@ Limbs Operand(std::mt19937_64& random, int n, Fill fill) {
   return a;
 }
 
+mpz_class ValueOf(const Limbs& a) {
+  mpz_class value;
+  mpz_import(value.get_mpz_t(), a.size(), -1, sizeof(Limb), 0, 0, a.data());
+  return value;
+}
+
+// The 2n limbs of a · b, for a and b of n limbs, by GMP.
 Limbs GmpProduct(const Limbs& a, const Limbs& b) {
-  const int n = static_cast<int>(a.size());
+  const mpz_class product = ValueOf(a) * ValueOf(b);
   Limbs r(2 * a.size());
-  if (&a == &b) {
-    mpn_sqr(r.data(), a.data(), n);
-  } else {
-    mpn_mul_n(r.data(), a.data(), b.data(), n);
-  }
+  mpz_export(r.data(), nullptr, -1, sizeof(Limb), 0, 0, product.get_mpz_t());
   return r;
 }
 
@@ -148,7 +150,10 @@ TEST(Toom3, MulAndSqrMatchGmpOnMixedOperands) {
     Limbs a(static_cast<std::size_t>(n));
     for (auto& limb : a) {
       const auto pick = random() % 4;
-      limb = pick == 0 ? 0 : pick == 1 ? ~Limb{0} : pick == 2 ? random() : Limb{1} << 63;
+      limb = pick == 0   ? 0
+             : pick == 1 ? ~Limb{0}
+             : pick == 2 ? static_cast<Limb>(random())
+                         : Limb{1} << (kLimbBits - 1);
     }
     return a;
   };

@@ -10,13 +10,14 @@
 
 namespace vln::nat {
 
-// The four words of a limb, in one load or store where the limb's bytes are in word order.
+// The kWordsPerLimb words of a limb, in one load or store where the limb's bytes are in word
+// order.
 inline Limb LoadLimb(const std::uint16_t* words) {
   Limb limb = 0;
   if constexpr (kLittleEndian) {
     std::memcpy(&limb, words, sizeof limb);
   } else {
-    for (int k = 3; k >= 0; --k) limb = limb << 16 | words[k];
+    for (int k = kWordsPerLimb - 1; k >= 0; --k) limb = limb << 16 | words[k];
   }
   return limb;
 }
@@ -24,18 +25,18 @@ inline void StoreLimb(std::uint16_t* words, Limb limb) {
   if constexpr (kLittleEndian) {
     std::memcpy(words, &limb, sizeof limb);
   } else {
-    for (int k = 0; k < 4; ++k) words[k] = static_cast<std::uint16_t>(limb >> (16 * k));
+    for (int k = 0; k < kWordsPerLimb; ++k) words[k] = static_cast<std::uint16_t>(limb >> (16 * k));
   }
 }
 
 // a[0..LimbsFor(n)) := the n words, the top limb padded with zero words; for a few words, where
 // a call of memcpy would cost more than the copy.
 inline void PackShort(Limb* a, const std::uint16_t* words, int n) {
-  const int whole = n / 4;
-  for (int i = 0; i < whole; ++i) a[i] = LoadLimb(words + 4 * i);
-  if (n % 4 == 0) return;
+  const int whole = n / kWordsPerLimb;
+  for (int i = 0; i < whole; ++i) a[i] = LoadLimb(words + kWordsPerLimb * i);
+  if (n % kWordsPerLimb == 0) return;
   Limb top = 0;
-  for (int k = n - 1; k >= 4 * whole; --k) top = top << 16 | words[k];
+  for (int k = n - 1; k >= kWordsPerLimb * whole; --k) top = top << 16 | words[k];
   a[whole] = top;
 }
 
@@ -49,10 +50,10 @@ inline int TrimToWords(Nat& a) {
 
 // words[0..n) := the low n words of a; the counterpart of PackShort.
 inline void UnpackShort(std::uint16_t* words, const Limb* a, int n) {
-  const int whole = n / 4;
-  for (int i = 0; i < whole; ++i) StoreLimb(words + 4 * i, a[i]);
-  for (int k = 4 * whole; k < n; ++k)
-    words[k] = static_cast<std::uint16_t>(a[whole] >> (16 * (k % 4)));
+  const int whole = n / kWordsPerLimb;
+  for (int i = 0; i < whole; ++i) StoreLimb(words + kWordsPerLimb * i, a[i]);
+  for (int k = kWordsPerLimb * whole; k < n; ++k)
+    words[k] = static_cast<std::uint16_t>(a[whole] >> (16 * (k % kWordsPerLimb)));
 }
 
 }  // namespace vln::nat

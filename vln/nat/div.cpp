@@ -3,10 +3,10 @@
 //
 // Long division finds the quotient of u by v (n limbs) one quotient limb at a time, from the top
 // down, as on paper: at each step the running remainder, read from some limb j up, is below v·B
-// (B = 2^64), so the next quotient limb q is a single limb, and u loses q·v·B^j. What makes this
-// fast is that q can be guessed from the top limbs alone. Divide the top two limbs of the running
-// remainder by the top limb v1 of v: the guess q̂ (at most B - 1) is never below q, since v1·B^(n-1)
-// is at most v, and it is not far above it when v1 is large. So first both numbers are
+// (B = 2^kLimbBits), so the next quotient limb q is a single limb, and u loses q·v·B^j. What makes
+// this fast is that q can be guessed from the top limbs alone. Divide the top two limbs of the
+// running remainder by the top limb v1 of v: the guess q̂ (at most B - 1) is never below q, since
+// v1·B^(n-1) is at most v, and it is not far above it when v1 is large. So first both numbers are
 // normalized: shifted left by the same number of bits, which leaves the quotient alone and shifts
 // the remainder, until the top bit of v1 is set, v1 >= B/2. Then q̂ - q is at most 2. For the
 // guess divides the remainder U (below v·B) by v1·B^(n-1), which falls short of v by less than
@@ -68,12 +68,12 @@ void DivSchoolbook(Limb* q, Limb* u, const Limb* v, int n, int qn) {
   const Limb d0 = v[n - 2];
   const Inverse inv = Invert1(d1);
   for (int j = qn - 1; j >= 0; --j) {
-    // Estimate q̂ = min(top two limbs div d1, 2^64 - 1) and r̂ = top two limbs - q̂·d1.
+    // Estimate q̂ = min(top two limbs div d1, B - 1) and r̂ = top two limbs - q̂·d1.
     const Limb top = u[j + n];
     Limb qhat;
     Limb rhat;
-    bool rhat_fits;   // r̂ < 2^64: only then can the second divisor limb lower q̂
-    if (top >= d1) {  // the invariant u < v·2^(64(j+1)) leaves only top == d1
+    bool rhat_fits;   // r̂ < B: only then can the second divisor limb lower q̂
+    if (top >= d1) {  // the invariant u < v·B^(j+1) leaves only top == d1
       qhat = ~static_cast<Limb>(0);
       rhat = u[j + n - 1] + d1;
       rhat_fits = rhat >= d1;

@@ -1,7 +1,10 @@
-// Natural numbers as arrays of 64-bit limbs, least significant limb first: the word-level loops
-// behind multiplication (mul.cpp), division (div.cpp), powers, decimal output and roots.
+// Natural numbers as arrays of limbs, least significant limb first: the word-level loops behind
+// multiplication (mul.cpp), division (div.cpp), powers, decimal output and roots.
 //
-// A number's 16-bit words pack four to a limb (Pack, Unpack). The routines never allocate and
+// A limb is as wide as the target's registers: 64 bits where the compiler has the 128-bit type
+// that holds a product of two, 32 bits elsewhere (32-bit targets), where a product is a plain
+// 64-bit integer. Nothing else here depends on the width. A number's 16-bit words pack
+// kWordsPerLimb to a limb (Pack, Unpack). The routines never allocate and
 // keep nothing large on the stack: a caller holds its numbers as Nat on limbs borrowed from the
 // unit's scratch arena (Scratch). Lengths are limb counts; a length of 0 is the empty number,
 // zero. Unless a routine says otherwise, its result may share storage with an operand only when
@@ -12,13 +15,19 @@
 #include <cassert>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace vln::nat {
 
+#if defined(__SIZEOF_INT128__)
 using Limb = std::uint64_t;
-using Wide = unsigned __int128;
+using Wide = unsigned __int128;  // a product of two limbs, or two limbs side by side
+#else
+using Limb = std::uint32_t;
+using Wide = std::uint64_t;
+#endif
 
-inline constexpr int kLimbBits = 64;
+inline constexpr int kLimbBits = std::numeric_limits<Limb>::digits;
 inline constexpr int kWordBits = 16;
 inline constexpr int kWordsPerLimb = kLimbBits / kWordBits;
 // The longest number the layer holds, in 16-bit words: the record's capacity, which the record
@@ -26,7 +35,7 @@ inline constexpr int kWordsPerLimb = kLimbBits / kWordBits;
 inline constexpr int kMaxWords = 1000;
 // Limbs of the longest number.
 inline constexpr int kMaxLimbs = (kMaxWords + kWordsPerLimb - 1) / kWordsPerLimb;
-// Whether a limb's bytes lie in memory least significant first, so that its four words, read
+// Whether a limb's bytes lie in memory least significant first, so that its words, read
 // from memory as one limb, give its value.
 inline constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
@@ -86,16 +95,16 @@ Limb Mul1(Limb* r, const Limb* a, int n, Limb b);
 Limb AddMul1(Limb* r, const Limb* a, int n, Limb b);
 // r := r - a · b over n limbs; returns the limb to subtract above them.
 Limb SubMul1(Limb* r, const Limb* a, int n, Limb b);
-// r[0..n] := r[0..n) + a · (b[0] + b[1]·2^64), two product rows in one pass; returns the limb
+// r[0..n] := r[0..n) + a · (b[0] + b[1]·B), two product rows in one pass; returns the limb
 // above them, r[n+1]. r[n] is written, not read. r may be a; b must not overlap r.
 Limb AddMul2(Limb* r, const Limb* a, int n, const Limb* b);
 // r[0..2n) := 2·t[0..2n) + the sum of a[i]^2·2^(128i): the doubled off-diagonal products of a
 // square plus its diagonal. Returns the limb above them (0, 1 or 2). r may be t.
 Limb DoubleAddSquares(Limb* r, const Limb* t, const Limb* a, int n);
 
-// r := a · 2^s over n limbs for 0 < s < 64; returns the bits that leave the top. r may be a.
+// r := a · 2^s over n limbs for 0 < s < kLimbBits; returns the bits that leave the top. r may be a.
 Limb ShiftLeft(Limb* r, const Limb* a, int n, unsigned s);
-// r := a div 2^s over n limbs for 0 < s < 64; returns the bits that leave the bottom, in the
+// r := a div 2^s over n limbs for 0 < s < kLimbBits; returns the bits that leave the bottom, in the
 // top of the limb. r may be a.
 Limb ShiftRight(Limb* r, const Limb* a, int n, unsigned s);
 

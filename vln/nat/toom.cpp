@@ -57,12 +57,12 @@ namespace {
 
 // r[0..n) := a / 3 for a multiple a of 3; r may be a. From the bottom limb up, each quotient
 // limb is the dividend's limb, less what the limbs below still owe, times the inverse of 3
-// modulo 2^64. Three times that quotient limb is the limb plus a multiple (0, 1 or 2) of 2^64,
-// which the next limb owes, and one more when the subtraction itself wrapped.
+// modulo B = 2^kLimbBits. Three times that quotient limb is the limb plus a multiple (0, 1 or 2)
+// of B, which the next limb owes, and one more when the subtraction itself wrapped.
 void DivExact3(Limb* r, const Limb* a, int n) {
-  constexpr Limb kInverse3 = 0xAAAAAAAAAAAAAAABu;  // 3 · kInverse3 = 2^65 + 1
-  constexpr Limb kThird = ~Limb{0} / 3;            // 3·q >= 2^64 for q > kThird
-  constexpr Limb kTwoThirds = 2 * kThird;          // 3·q >= 2^65 for q > kTwoThirds
+  constexpr Limb kInverse3 = ~Limb{0} / 3 * 2 + 1;  // 0xAA...AB: 3 · kInverse3 = 2B + 1
+  constexpr Limb kThird = ~Limb{0} / 3;             // 3·q >= B for q > kThird
+  constexpr Limb kTwoThirds = 2 * kThird;           // 3·q >= 2B for q > kTwoThirds
   Limb owed = 0;
   for (int i = 0; i < n; ++i) {
     const Limb limb = a[i];
