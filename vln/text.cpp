@@ -1,9 +1,10 @@
 // Numbers as text in memory: reading a signed decimal, and the text of WriteVln or plain decimal
 // digits written into a caller's buffer.
 //
-// Reading takes the digits eighteen at a time, most significant first, and folds each chunk into
-// the limbs by one multiplication by 10^18 and one addition. The texts are those that output.cpp
-// forms for WriteVln, so that the console and a buffer get the same bytes.
+// Reading takes the digits eighteen at a time (nine with 32-bit limbs), most significant first,
+// and folds each chunk into the limbs by one multiplication by 10^18 (10^9) and one addition. The
+// texts are those that output.cpp forms for WriteVln, so that the console and a buffer get the same
+// bytes.
 #include <algorithm>
 #include <cstring>
 
@@ -16,14 +17,19 @@ namespace {
 
 using nat::Limb;
 
-constexpr int kChunkDigits = 18;
-constexpr Limb kChunkBase = 1000000000000000000;  // 10^18
+// The most decimal digits that a limb always holds: 18, or 9 with 32-bit limbs; and 10^that.
+constexpr int kChunkDigits = 9 * (nat::kLimbBits / 32);
+constexpr Limb kChunkBase = [] {
+  Limb power = 1;
+  for (int i = 0; i < kChunkDigits; ++i) power *= 10;
+  return power;
+}();
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The value of the n <= 18 decimal digits at p.
+// The value of the n <= kChunkDigits decimal digits at p.
 Limb ChunkValue(const char* p, std::size_t n) {
   Limb value = 0;
   for (std::size_t i = 0; i < n; ++i) value = value * 10 + static_cast<Limb>(p[i] - '0');
@@ -56,7 +62,7 @@ bool ParseVln(std::string_view text, Vln& x) {
     return false;
   }
 
-  // 10^(digits) < 2^(64·(kMaxLimbs + 1)) for every count of digits that passed.
+  // 10^(digits) < B^(kMaxLimbs + 1) for every count of digits that passed.
   Limb limbs[nat::kMaxLimbs + 1];
   nat::Nat a(limbs, nat::kMaxLimbs + 1);
   std::size_t head = digits.size() % kChunkDigits;

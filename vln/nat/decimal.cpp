@@ -1,10 +1,12 @@
 // Decimal conversion: a number's groups of nine digits, least significant first, found on limbs
-// all at once. A long number is split by a power 10^(18·2^k) into a high and a low part, each
-// converted the same way, and parts of a few limbs are divided by 10^18 again and again, each
-// remainder giving two groups.
+// all at once. A long number is split by a power kPairBase^(2^k) into a high and a low part, each
+// converted the same way, and parts of a few limbs are divided by kPairBase again and again, each
+// remainder giving a limb's worth of groups, "a pair": two groups below 10^18 with 64-bit limbs,
+// one below 10^9 with 32-bit limbs.
 #include "vln/nat/decimal.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 
 #include "vln/nat/convert.hpp"
@@ -15,11 +17,13 @@
 namespace vln::nat {
 namespace {
 
-constexpr Limb kPairBase = Limb{kGroupBase} * kGroupBase;  // 10^18, two groups in a limb
-// 10^18 made ready for division by multiplication, once, at compile time.
+// The groups in a limb, and their base: 10^18 with 64-bit limbs, 10^9 with 32-bit ones.
+constexpr int kLimbGroups = kLimbBits / 32;
+constexpr Limb kPairBase = kLimbGroups == 2 ? Limb{kGroupBase} * kGroupBase : Limb{kGroupBase};
+// kPairBase made ready for division by multiplication, once, at compile time.
 constexpr Inverse kPairInverse = Invert1(kPairBase);
 
-// a := a div 10^18 over its limbs, trimmed; returns a mod 10^18.
+// a := a div kPairBase over its limbs, trimmed; returns a mod kPairBase.
 Limb DivRemPair(Nat& a) {
   const int n = a.len;
   if (n == 0) return 0;
@@ -28,12 +32,13 @@ Limb DivRemPair(Nat& a) {
   return rem;
 }
 
-// The powers 10^(18·2^k), as many as fit in kMaxLimbs: the last, 10^4608, is below the largest
-// number. Each ends in 18·2^k zero bits; the power is kept as its limbs above the whole zero
-// limbs, and a number is divided by it as its limbs above as many. Made once, on first use.
+// The powers kPairBase^(2^k), as many as fit in kMaxLimbs: the last, 10^4608, is below the
+// largest number. Each ends in 9·kLimbGroups·2^k zero bits; the power is kept as its limbs above
+// the whole zero limbs, and a number is divided by it as its limbs above as many. Made once, on
+// first use.
 class PairPowers {
  public:
-  static constexpr int kLevels = 9;
+  static constexpr int kLevels = std::bit_width(512u / kLimbGroups);  // up to 10^(9·512)
 
   PairPowers() {
     Scratch scratch;
@@ -46,7 +51,7 @@ class PairPowers {
         Set(power, square);
       }
       length_[k] = power.len;
-      zeros_[k] = 18 * (1 << k) / kLimbBits;
+      zeros_[k] = 9 * kLimbGroups * (1 << k) / kLimbBits;
       std::copy_n(power.limb + zeros_[k], power.len - zeros_[k], limbs_[k]);
     }
   }
@@ -56,7 +61,7 @@ class PairPowers {
   int Length(int k) const { return length_[k]; }
   int Zeros(int k) const { return zeros_[k]; }
 
-  // The largest k with 10^(18·2^k) <= a, for a >= 10^18.
+  // The largest k with kPairBase^(2^k) <= a, for a >= kPairBase.
   int LargestBelow(const Nat& a) const {
     int k = kLevels - 1;
     while (k > 0 && Above(k, a)) --k;
@@ -82,9 +87,9 @@ const PairPowers& Powers() {
   return powers;
 }
 
-// q := a div 10^(18·2^k), r := a mod 10^(18·2^k), for a of at least as many limbs as the power,
-// and q and r with room for as many as a. With z zero limbs in the power, the limbs of a above z
-// are divided and the low z limbs end the remainder.
+// q := a div kPairBase^(2^k), r := a mod kPairBase^(2^k), for a of at least as many limbs as the
+// power, and q and r with room for as many as a. With z zero limbs in the power, the limbs of a
+// above z are divided and the low z limbs end the remainder.
 void DivRemPower(Nat& q, Nat& r, const Nat& a, int k) {
   const PairPowers& powers = Powers();
   const int z = powers.Zeros(k);
@@ -102,18 +107,22 @@ void DivRemPower(Nat& q, Nat& r, const Nat& a, int k) {
   Trim(q);
 }
 
-// groups[0..2) := the two groups of pair < 10^18, the low one first.
+// groups[0..kLimbGroups) := the groups of pair < kPairBase, the low one first.
 void StorePair(std::uint32_t* groups, Limb pair) {
-  groups[0] = static_cast<std::uint32_t>(pair % kGroupBase);
-  groups[1] = static_cast<std::uint32_t>(pair / kGroupBase);
+  if constexpr (kLimbGroups == 2) {
+    groups[0] = static_cast<std::uint32_t>(pair % kGroupBase);
+    groups[1] = static_cast<std::uint32_t>(pair / kGroupBase);
+  } else {
+    groups[0] = static_cast<std::uint32_t>(pair);
+  }
 }
 
-// groups[0..2^(k+1)) := the groups of a < 10^(18·2^k), zero groups on top included. a is used
-// up.
+// groups[0..kLimbGroups·2^k) := the groups of a < kPairBase^(2^k), zero groups on top included.
+// a is used up.
 void PaddedGroups(std::uint32_t* groups, Nat& a, int k) {
-  const int count = 2 << k;
+  const int count = kLimbGroups << k;
   if (k <= kDecimalLeafLevel) {
-    for (int i = 0; i < count; i += 2) StorePair(groups + i, DivRemPair(a));
+    for (int i = 0; i < count; i += kLimbGroups) StorePair(groups + i, DivRemPair(a));
     return;
   }
   const int half = count / 2;
@@ -137,9 +146,9 @@ int Groups(std::uint32_t* groups, Nat& a) {
     int n = 0;
     do {
       StorePair(groups + n, DivRemPair(a));
-      n += 2;
+      n += kLimbGroups;
     } while (a.len > 0);
-    return groups[n - 1] == 0 ? n - 1 : n;
+    return n > 1 && groups[n - 1] == 0 ? n - 1 : n;  // a zero keeps its one group
   }
   const int k = Powers().LargestBelow(a);
   Scratch scratch;
@@ -147,7 +156,7 @@ int Groups(std::uint32_t* groups, Nat& a) {
   Nat r = scratch.Make(a.len);
   DivRemPower(q, r, a, k);
   PaddedGroups(groups, r, k);
-  const int low = 2 << k;
+  const int low = kLimbGroups << k;
   return low + Groups(groups + low, q);
 }
 

@@ -107,7 +107,7 @@ inline Limb ProductRow(const Limb* a, int n, Limb b, Addend addend, Store store)
   Limb carry = 0;
   int i = 0;
   for (; i < (n & 3); ++i) {
-    const Wide p = static_cast<Wide>(a[i]) * b + addend(i) + carry;  // below 2^128
+    const Wide p = static_cast<Wide>(a[i]) * b + addend(i) + carry;  // below B^2
     store(i, Low(p));
     carry = High(p);
   }
@@ -177,7 +177,7 @@ Limb SubMul1(Limb* r, const Limb* a, int n, Limb b) {
 }
 
 // Limb i of a meets both multiplier limbs in one step: c0 and c1 are what the limbs below owe to
-// limbs i and i+1. Both sums of a step stay below 2^128, since a limb's product plus two limbs
+// limbs i and i+1. Both sums of a step stay below B^2, since a limb's product plus two limbs
 // does.
 Limb AddMul2(Limb* r, const Limb* a, int n, const Limb* b) {
   assert(n >= 0);

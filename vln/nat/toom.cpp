@@ -38,7 +38,7 @@
 //   7. v-1 := v-1 - v2                                               = c1
 //
 // The divisions are exact: by 2 a shift, by 3 a multiplication of each limb by the inverse of 3
-// modulo 2^64 (DivExact3). Every coefficient is below 3·B^2k (c2 = a0·b2 + a1·b1 + a2·b0 is the
+// modulo B (DivExact3). Every coefficient is below 3·B^2k (c2 = a0·b2 + a1·b1 + a2·b0 is the
 // largest), and so is every intermediate value above: 2k + 1 limbs hold each of them.
 //
 // The product c(B^k) then goes together in r: c0 in limbs [0, 2k) and c4 in [4k, 2n) are where
