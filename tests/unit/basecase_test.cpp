@@ -19,7 +19,7 @@ static_assert(sizeof(mp_limb_t) == sizeof(Limb));
 
 using Limbs = std::vector<Limb>;
 
-constexpr Limb kGuard = 0x5a5a5a5a5a5a5a5aULL;
+constexpr Limb kGuard = static_cast<Limb>(0x5a5a5a5a5a5a5a5aULL);
 
 #if VLN_HAVE_AMD64_BASECASE
 
