@@ -29,10 +29,24 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The value of the n <= kChunkDigits decimal digits at p.
+// The value of the eight decimal digits at p, in three multiplications: the bytes, first digit
+// lowest, are turned into digit values, then neighbours are joined into values of two digits,
+// then of four, and the two halves into one.
+std::uint64_t EightDigits(const char* p) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= std::uint64_t{static_cast<unsigned char>(p[i])} << 8 * i;
+  v -= 0x3030303030303030;
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;    // two digits in each 16 bits
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;  // four digits in each 32 bits
+  return ((v & 0xFFFFFFFF) * 10000 + (v >> 32));   // eight digits
+}
+
+// The value of the n <= kChunkDigits decimal digits at p: eight at a time, the rest one by one.
 Limb ChunkValue(const char* p, std::size_t n) {
   Limb value = 0;
-  for (std::size_t i = 0; i < n; ++i) value = value * 10 + static_cast<Limb>(p[i] - '0');
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) value = value * 100000000 + static_cast<Limb>(EightDigits(p + i));
+  for (; i < n; ++i) value = value * 10 + static_cast<Limb>(p[i] - '0');
   return value;
 }
 
