@@ -6,7 +6,8 @@ BUILD_DIR = $(if $(filter default,$(PRESET)),build,build/$(PRESET))
 # No "Entering/Leaving directory" lines from the make that CMake's build runs.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure build test test-sanitize test-clang test-cross test-i386 test-s390x test-aarch64 \
+.PHONY: all configure build test test-sanitize test-clang test-newer-clang test-clang-15 test-clang-16 \
+	test-cross test-i386 test-s390x test-aarch64 \
 	test-stress run install bench fuzz clean
 
 all: build
@@ -27,6 +28,14 @@ test-sanitize:
 test-clang:
 	@$(MAKE) test PRESET=clang
 
+# clang 15 and 16: the whole suite with asserts, and the release build, which has none.
+NEWER_CLANGS = clang-15 clang-16
+test-newer-clang: $(addprefix test-,$(NEWER_CLANGS))
+
+$(addprefix test-,$(NEWER_CLANGS)): test-%:
+	@$(MAKE) build PRESET=release-$*
+	@$(MAKE) test PRESET=$*
+
 # The whole suite built by a cross compiler for another target: 32-bit x86 runs natively, the
 # others under qemu-user. tools/need_cross.sh installs what the target needs.
 CROSS_TARGETS = i386 s390x aarch64
@@ -34,7 +43,7 @@ test-cross: $(addprefix test-,$(CROSS_TARGETS))
 
 $(addprefix test-,$(CROSS_TARGETS)): test-%:
 	bash tools/need_cross.sh $*
-	$(MAKE) test PRESET=$*
+	@$(MAKE) test PRESET=$*
 
 # The pseudo-terminal and fault tests STRESS_RUNS times on two cores beside 8 busy loops; see
 # tests/run_stress.sh.
