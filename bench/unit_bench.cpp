@@ -25,6 +25,7 @@
 #include "gmp_newton.hpp"
 #include "peers.hpp"
 #include "platform/platform.hpp"
+#include "vln/nat/convert.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/vln.hpp"
 
@@ -384,11 +385,11 @@ void SquareLimbs(Limb* r, const Limb* a, int n) {
 void SquareVln(benchmark::State& state, int words) {
   auto in = Operands(Op::kSquare, words);
   std::vector<Limb> a(vln::nat::kMaxLimbs), r(2 * vln::nat::kMaxLimbs);
-  const int n = vln::nat::Pack(a.data(), in[0].words.data(), words);
+  const int n = vln::nat::FromWords(a.data(), in[0].words.data(), words);
   SquareLimbs(r.data(), a.data(), n);
   SignedWords square;
   square.words.resize(static_cast<std::size_t>(2 * n * vln::nat::kWordsPerLimb));
-  vln::nat::Unpack(square.words.data(), r.data(), static_cast<int>(square.words.size()));
+  vln::nat::ToWords(square.words.data(), r.data(), static_cast<int>(square.words.size()));
   if (!Checked(state, Equal(square, Expected(Op::kSquare, words)[0].get()),
                "square differs from GMP"))
     return;
@@ -457,15 +458,15 @@ void DivideLimbsVln(benchmark::State& state, int words) {
   auto in = Operands(Op::kDivideLimbs, words);
   std::vector<Limb> a(2 * vln::nat::kMaxLimbs), d(vln::nat::kMaxLimbs);
   std::vector<Limb> q(2 * vln::nat::kMaxLimbs), r(vln::nat::kMaxLimbs);
-  const int an = vln::nat::Pack(a.data(), in[0].words.data(), 2 * words);
-  const int dn = vln::nat::Pack(d.data(), in[1].words.data(), words);
+  const int an = vln::nat::FromWords(a.data(), in[0].words.data(), 2 * words);
+  const int dn = vln::nat::FromWords(d.data(), in[1].words.data(), words);
   vln::nat::DivRem(q.data(), r.data(), a.data(), an, d.data(), dn);
   auto expected = Expected(Op::kDivideLimbs, words);
   SignedWords quotient, remainder;
   quotient.words.resize(static_cast<std::size_t>((an - dn + 1) * vln::nat::kWordsPerLimb));
   remainder.words.resize(static_cast<std::size_t>(dn * vln::nat::kWordsPerLimb));
-  vln::nat::Unpack(quotient.words.data(), q.data(), static_cast<int>(quotient.words.size()));
-  vln::nat::Unpack(remainder.words.data(), r.data(), static_cast<int>(remainder.words.size()));
+  vln::nat::ToWords(quotient.words.data(), q.data(), static_cast<int>(quotient.words.size()));
+  vln::nat::ToWords(remainder.words.data(), r.data(), static_cast<int>(remainder.words.size()));
   if (!Checked(state, Equal(quotient, expected[0].get()) && Equal(remainder, expected[1].get()),
                "quotient or remainder differs from GMP"))
     return;

@@ -19,10 +19,8 @@ namespace {
 
 using nat::kShortLimbs;
 
-void DivideLimbs(nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem, std::int16_t sign,
-                 int length, Vln& r, Vln& x);
-void LoadWords(nat::Nat& r, const std::uint16_t* words, int n);
-void StoreWords(std::uint16_t* words, int n, const nat::Nat& a);
+void DivideLimbs(Vln& x, Vln& r, nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem,
+                 std::int16_t sign, int length);
 
 }  // namespace
 
@@ -69,12 +67,12 @@ void Divide(const Vln& d, Vln& r, Vln& x) {
   const int vn = nat::LimbsFor(divisor.Len);
   if (un <= kShortLimbs) {
     nat::Limb u[kShortLimbs], v[kShortLimbs], q[kShortLimbs], rem[kShortLimbs];
-    DivideLimbs(nat::Nat(u, un), nat::Nat(v, vn), nat::Nat(q, un), nat::Nat(rem, vn), sign, length,
-                r, x);
+    DivideLimbs(x, r, nat::Nat(u, un), nat::Nat(v, vn), nat::Nat(q, un), nat::Nat(rem, vn), sign,
+                length);
   } else {
     nat::Scratch scratch;
-    DivideLimbs(scratch.Make(un), scratch.Make(vn), scratch.Make(un), scratch.Make(vn), sign,
-                length, r, x);
+    DivideLimbs(x, r, scratch.Make(un), scratch.Make(vn), scratch.Make(un), scratch.Make(vn), sign,
+                length);
   }
 }
 
@@ -83,13 +81,13 @@ namespace {
 // Divides the normalized magnitudes, |x| >= |d| > 0, on limbs of room enough: u and v for the
 // dividend and divisor, q and rem for the results. Work(5) and then x receive the quotient, r the
 // remainder, both with the given sign and stored over length words.
-void DivideLimbs(nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem, std::int16_t sign,
-                 int length, Vln& r, Vln& x) {
+void DivideLimbs(Vln& x, Vln& r, nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem,
+                 std::int16_t sign, int length) {
   Vln& divisor = DivWork();
   Vln& quotient = Work(5);
   // Both are normalized by AbsGE: no limb is dropped.
-  LoadWords(u, x.Words, x.Len);
-  LoadWords(v, divisor.Words, divisor.Len);
+  nat::Load(u, x.Words, x.Len);
+  nat::Load(v, divisor.Words, divisor.Len);
   if (v.len == 1) {
     rem.limb[0] = nat::DivRem1(q.limb, u.limb, u.len, v.limb[0]);
     rem.len = 1;
@@ -101,34 +99,21 @@ void DivideLimbs(nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem, std::
     rem.len = v.len;
   }
   q.len = u.len - v.len + 1;
-  const int quotient_words = nat::TrimToWords(q);
-  const int remainder_words = nat::TrimToWords(rem);
+  nat::Trim(q);
+  nat::Trim(rem);
+  const int quotient_words = nat::WordLength(q);
+  const int remainder_words = nat::WordLength(rem);
 
   // Both results are stored over the dividend's length, zero words above them.
-  StoreWords(quotient.Words, length, q);
+  nat::Store(quotient.Words, length, q);
   quotient.Len = static_cast<std::int16_t>(quotient_words);
   quotient.Sign = sign;
-  StoreWords(r.Words, length, rem);
+  nat::Store(r.Words, length, rem);
   r.Len = static_cast<std::int16_t>(remainder_words);
   r.Sign = sign;
-  StoreWords(x.Words, quotient_words, q);  // x := Work(5)
+  nat::Store(x.Words, quotient_words, q);  // x := Work(5)
   x.Len = quotient.Len;
   x.Sign = sign;
-}
-
-// r := the n words of a normalized number, a few limbs word by word.
-void LoadWords(nat::Nat& r, const std::uint16_t* words, int n) {
-  if (r.cap > kShortLimbs) return nat::Load(r, words, n);
-  nat::PackShort(r.limb, words, n);
-  r.len = nat::LimbsFor(n);
-}
-
-// words[0..n) := the low n words of a, zero words above a.
-void StoreWords(std::uint16_t* words, int n, const nat::Nat& a) {
-  if (a.cap > kShortLimbs) return nat::Store(words, n, a);
-  const int stored = std::min(n, a.len * nat::kWordsPerLimb);
-  nat::UnpackShort(words, a.limb, stored);
-  std::fill(words + stored, words + n, 0);
 }
 
 }  // namespace

@@ -7,28 +7,23 @@
 
 #include "vln/internal.hpp"
 #include "vln/nat/convert.hpp"
+#include "vln/nat/mul.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/nat/tuning.hpp"
 #include "vln/vln.hpp"
+#include "vln/words.hpp"
 
 namespace vln {
 namespace {
 
-// Operands of at most this many limbs each are multiplied on the stack by the schoolbook loop of
-// MulSmall, without the arena and the limb layer's dispatch.
+// Operands of at most this many limbs each are multiplied on the stack by the limb layer's
+// short product, without the arena and the kernels' dispatch.
 constexpr int kSmallLimbs = nat::kShortLimbs / 2;
 constexpr int kLimbWords = nat::kWordsPerLimb;
 
-// Steps of the small product and the accumulator scan, inlined where they are used: at these
-// sizes a call costs as much as the step.
-#define VLN_INLINE inline __attribute__((always_inline))
-VLN_INLINE void LoadSmall(nat::Limb* a, const Vln& x, int n);
-void MulSmall(nat::Limb* r, const nat::Limb* a, int an, const nat::Limb* b, int bn);
-VLN_INLINE int SmallWordLength(const nat::Limb* p, int n);
-VLN_INLINE void StoreSmall(std::uint16_t* words, int capacity, const nat::Limb* p, int n);
 void ClearAccumulators(int stored, int max_words);
 void ZeroAccumulators(int max_words);
-void StoreProduct(const nat::Nat& product, int m, std::int16_t sign, Vln& x);
+void StoreProduct(Vln& x, const nat::Nat& product, int m, std::int16_t sign);
 
 }  // namespace
 
@@ -55,23 +50,25 @@ void Multiply(const Vln& y, Vln& x) {
   Vln& acc = OwnProdAcc();
   int stored = std::max(m, 0);  // ProdAcc's words known to hold the product or zero
   if (an <= kSmallLimbs && bn <= kSmallLimbs) {
-    nat::Limb a[kSmallLimbs], b[kSmallLimbs], p[2 * kSmallLimbs];
-    LoadSmall(a, x, xn);
-    LoadSmall(b, y, yn);
-    MulSmall(p, a, an, b, bn);
+    nat::Limb a[kSmallLimbs], b[kSmallLimbs];
+    nat::Limb p[2 * kSmallLimbs] = {};  // zero limbs above the product's an + bn
+    // A partial top limb is loaded whole and masked, or stored whole and merged, where the
+    // record's capacity covers its words.
+    nat::FromWords<kSmallLimbs * kLimbWords>(a, x.Words, xn, x.MaxLen);
+    nat::FromWords<kSmallLimbs * kLimbWords>(b, y.Words, yn, y.MaxLen);
+    nat::MulShort(p, a, an, b, bn);
     if (m > 0) {
       // ProdAcc takes all the product's limbs when it has room, zeros above m included.
       if (max_words >= 2 * kSmallLimbs * kLimbWords) {
-        const int n = an + bn;
-        for (int i = 0; i < 2 * kSmallLimbs; ++i)
-          nat::StoreLimb(acc.Words + kLimbWords * i, i < n ? p[i] : 0);
+        nat::ToWords<2 * kSmallLimbs * kLimbWords>(acc.Words, p, 2 * kSmallLimbs * kLimbWords,
+                                                   2 * kSmallLimbs * kLimbWords);
         stored = 2 * kSmallLimbs * kLimbWords;
       } else {
-        StoreSmall(acc.Words, max_words, p, m);
+        nat::ToWords<2 * kSmallLimbs * kLimbWords>(acc.Words, p, m, max_words);
       }
-      StoreSmall(x.Words, x.MaxLen, p, m);
+      nat::ToWords<2 * kSmallLimbs * kLimbWords>(x.Words, p, m, x.MaxLen);
     }
-    x.Len = static_cast<std::int16_t>(m > 0 ? SmallWordLength(p, an + bn) : m);
+    x.Len = static_cast<std::int16_t>(m > 0 ? nat::WordLength(p, an + bn) : m);
     x.Sign = sign;
   } else {
     nat::Scratch scratch;
@@ -85,7 +82,7 @@ void Multiply(const Vln& y, Vln& x) {
       nat::Load(b, y.Words, yn);
       nat::Mul(product, a, b);
     }
-    StoreProduct(product, m, sign, x);
+    StoreProduct(x, product, m, sign);
   }
   ClearAccumulators(stored, max_words);
 }
@@ -96,183 +93,6 @@ void MulInt(std::int16_t n, Vln& x) {
 }
 
 namespace {
-
-// a[0..n) := the limbs at words and words[0..kLimbWords·n) := a[0..n), n <= 2·kSmallLimbs, one
-// move per limb: a loop of them would become a call of memcpy or a string move, dearer at these
-// sizes.
-VLN_INLINE void LoadLimbs(nat::Limb* a, const std::uint16_t* words, int n) {
-  static_assert(kSmallLimbs == 4);
-  switch (n) {
-    case 4:
-      a[3] = nat::LoadLimb(words + 3 * kLimbWords);
-      [[fallthrough]];
-    case 3:
-      a[2] = nat::LoadLimb(words + 2 * kLimbWords);
-      [[fallthrough]];
-    case 2:
-      a[1] = nat::LoadLimb(words + kLimbWords);
-      [[fallthrough]];
-    case 1:
-      a[0] = nat::LoadLimb(words);
-      [[fallthrough]];
-    default:
-      break;
-  }
-}
-VLN_INLINE void StoreLimbs(std::uint16_t* words, const nat::Limb* a, int n) {
-  static_assert(kSmallLimbs == 4);
-  switch (n) {
-    case 8:
-      nat::StoreLimb(words + 7 * kLimbWords, a[7]);
-      [[fallthrough]];
-    case 7:
-      nat::StoreLimb(words + 6 * kLimbWords, a[6]);
-      [[fallthrough]];
-    case 6:
-      nat::StoreLimb(words + 5 * kLimbWords, a[5]);
-      [[fallthrough]];
-    case 5:
-      nat::StoreLimb(words + 4 * kLimbWords, a[4]);
-      [[fallthrough]];
-    case 4:
-      nat::StoreLimb(words + 3 * kLimbWords, a[3]);
-      [[fallthrough]];
-    case 3:
-      nat::StoreLimb(words + 2 * kLimbWords, a[2]);
-      [[fallthrough]];
-    case 2:
-      nat::StoreLimb(words + kLimbWords, a[1]);
-      [[fallthrough]];
-    case 1:
-      nat::StoreLimb(words, a[0]);
-      [[fallthrough]];
-    default:
-      break;
-  }
-}
-
-// The mask of a limb's low n words, 0 < n < kLimbWords.
-VLN_INLINE nat::Limb LowWords(int n) {
-  return ~nat::Limb{0} >> (16 * (kLimbWords - n));
-}
-
-// a[0..LimbsFor(n)) := x's low n words, n <= x.Len. A partial top limb is loaded whole and masked
-// when the record's capacity covers all its words.
-VLN_INLINE void LoadSmall(nat::Limb* a, const Vln& x, int n) {
-  const int whole = n / kLimbWords, part = n % kLimbWords;
-  LoadLimbs(a, x.Words, whole);
-  if (part == 0) return;
-  if (kLimbWords * (whole + 1) <= x.MaxLen) {
-    a[whole] = nat::LoadLimb(x.Words + kLimbWords * whole) & LowWords(part);
-  } else {
-    nat::PackShort(a + whole, x.Words + kLimbWords * whole, part);
-  }
-}
-
-// The words of p[0..n) without its leading zeros.
-VLN_INLINE int SmallWordLength(const nat::Limb* p, int n) {
-  while (n > 0 && p[n - 1] == 0) --n;
-  if (n == 0) return 0;
-  return kLimbWords * (n - 1) + (nat::kLimbBits + 15 - std::countl_zero(p[n - 1])) / 16;
-}
-
-// words[0..n) := the low n words of p, words above n unchanged, in a record of the given
-// capacity. A partial top limb is merged with the words above it when the capacity covers them.
-VLN_INLINE void StoreSmall(std::uint16_t* words, int capacity, const nat::Limb* p, int n) {
-  const int whole = n / kLimbWords, part = n % kLimbWords;
-  StoreLimbs(words, p, whole);
-  if (part == 0) return;
-  std::uint16_t* const top = words + kLimbWords * whole;
-  if (kLimbWords * (whole + 1) <= capacity) {
-    const nat::Limb mask = LowWords(part);
-    nat::StoreLimb(top, (nat::LoadLimb(top) & ~mask) | (p[whole] & mask));
-  } else {
-    nat::UnpackShort(top, p + whole, part);
-  }
-}
-
-// r[0..n+bn) := a · b for an a of n limbs, row by row with the row unrolled.
-template <int n>
-void MulRows(nat::Limb* r, const nat::Limb* a, const nat::Limb* b, int bn) {
-  std::fill_n(r, n, 0);
-  for (int i = 0; i < bn; ++i) {
-    nat::Limb carry = 0;
-    for (int j = 0; j < n; ++j) {
-      const nat::Wide t = static_cast<nat::Wide>(a[j]) * b[i] + r[i + j] + carry;
-      r[i + j] = nat::Low(t);
-      carry = nat::High(t);
-    }
-    r[i + n] = carry;
-  }
-}
-
-// r[0..an+bn) := a · b for an, bn <= kSmallLimbs.
-void MulSmall(nat::Limb* r, const nat::Limb* a, int an, const nat::Limb* b, int bn) {
-  static_assert(kSmallLimbs == 4);
-  switch (an) {
-    case 0:
-      std::fill_n(r, bn, 0);
-      return;
-    case 1:
-      return MulRows<1>(r, a, b, bn);
-    case 2:
-      return MulRows<2>(r, a, b, bn);
-    case 3:
-      return MulRows<3>(r, a, b, bn);
-    default:
-      return MulRows<4>(r, a, b, bn);
-  }
-}
-
-using Chunk = std::uint64_t __attribute__((vector_size(32)));
-constexpr int kChunkWords = sizeof(Chunk) / sizeof(std::uint16_t);
-
-// Whether words[0..n) are all zero, n >= kChunkWords: a chunk at each end and the aligned
-// chunks between them, so that no load crosses a cache line there.
-VLN_INLINE bool ZeroChunks(const std::uint16_t* words, int n) {
-  Chunk c0, c1, c2{}, c3{};
-  std::memcpy(&c0, words, sizeof c0);
-  std::memcpy(&c1, words + n - kChunkWords, sizeof c1);
-  const auto start = reinterpret_cast<std::uintptr_t>(words);
-  int i = static_cast<int>((0 - start) % sizeof(Chunk) / 2);
-  const int last =
-      n - static_cast<int>((start + 2 * static_cast<std::uintptr_t>(n)) % sizeof(Chunk) / 2);
-  // c |= the aligned chunk at word k.
-  const auto put = [words](Chunk& c, int k) {
-    Chunk t;
-    std::memcpy(&t, __builtin_assume_aligned(words + k, sizeof(Chunk)), sizeof t);
-    c |= t;
-  };
-  for (; i + 4 * kChunkWords <= last; i += 4 * kChunkWords) {
-    put(c0, i);
-    put(c1, i + kChunkWords);
-    put(c2, i + 2 * kChunkWords);
-    put(c3, i + 3 * kChunkWords);
-  }
-  for (; i + kChunkWords <= last; i += kChunkWords) put(c0, i);
-  const Chunk c = (c0 | c1) | (c2 | c3);
-  return (c[0] | c[1] | c[2] | c[3]) == 0;
-}
-
-// Whether words[0..n) are all zero.
-VLN_INLINE bool Zero(const std::uint16_t* words, int n) {
-  if (n >= kChunkWords) return ZeroChunks(words, n);
-  unsigned any = 0;
-  for (int i = 0; i < n; ++i) any |= words[i];
-  return any == 0;
-}
-
-// Bit 0 set when acc[0..acc_words) holds a nonzero word, bit 1 when carry[0..carry_words) does.
-// An AVX2 build is chosen at run time where the processor has it; the portable build pins the
-// baseline one, so that it is tested too.
-#if defined(__x86_64__) && !defined(VLN_PORTABLE_KERNELS)
-__attribute__((target_clones("avx2", "default")))
-#endif
-unsigned
-NonzeroAccumulators(const std::uint16_t* acc, int acc_words, const std::uint16_t* carry,
-                    int carry_words) {
-  return (Zero(acc, acc_words) ? 0u : 1u) | (Zero(carry, carry_words) ? 0u : 2u);
-}
 
 // ProdAcc's words from stored up to max_words := 0, and CarryAcc's words below max_words. While
 // the unit's record holds, only the words it wrote since are stored to. Otherwise the
@@ -289,11 +109,7 @@ void ClearAccumulators(int stored, int max_words) {
   std::uint16_t* carry = OwnCarryAcc().Words;
   const int acc_words = std::max(max_words - stored, 0);
   const int carry_words = std::max(max_words, 0);
-  const unsigned nonzero = NonzeroAccumulators(acc + stored, acc_words, carry, carry_words);
-  if (nonzero & 1) [[unlikely]]
-    std::fill_n(acc + stored, acc_words, 0);
-  if (nonzero & 2) [[unlikely]]
-    std::fill_n(carry, carry_words, 0);
+  ClearBoth(acc + stored, acc_words, carry, carry_words);
   if (known != nullptr) *known = AccumulatorRecord{stored, max_words};
 }
 
@@ -305,7 +121,7 @@ void ZeroAccumulators(int max_words) {
 }
 
 // ProdAcc and x := the product's m words (none when m <= 0), x normalized with the sign.
-void StoreProduct(const nat::Nat& product, int m, std::int16_t sign, Vln& x) {
+void StoreProduct(Vln& x, const nat::Nat& product, int m, std::int16_t sign) {
   if (m > 0) {
     nat::Store(OwnProdAcc().Words, m, product);
     std::copy_n(OwnProdAcc().Words, m, x.Words);
@@ -472,5 +288,3 @@ void Power(std::int16_t n, Vln& x) {
 }
 
 }  // namespace vln
-
-#undef VLN_INLINE

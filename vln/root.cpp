@@ -6,6 +6,7 @@
 
 #include "platform/platform.hpp"
 #include "vln/internal.hpp"
+#include "vln/nat/convert.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/vln.hpp"
 

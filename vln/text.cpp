@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "vln/internal.hpp"
+#include "vln/nat/convert.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/vln.hpp"
 

@@ -102,6 +102,56 @@ unsigned CarryChain(Word* r, const Word* a, const Word* b, int n) {
   return carry;
 }
 
+// 32 bytes, the width of an AVX2 register, in which the scan for zero words reads them.
+using Block = std::uint64_t __attribute__((vector_size(32)));
+constexpr int kBlockWords = sizeof(Block) / sizeof(Word);
+
+// Whether words[0..n) are all zero, n >= kBlockWords: a block at each end and the aligned
+// blocks between them, so that no load crosses a cache line there.
+[[gnu::always_inline]] inline bool ZeroBlocks(const Word* words, int n) {
+  Block c0, c1, c2{}, c3{};
+  std::memcpy(&c0, words, sizeof c0);
+  std::memcpy(&c1, words + n - kBlockWords, sizeof c1);
+  const auto start = reinterpret_cast<std::uintptr_t>(words);
+  int i = static_cast<int>((0 - start) % sizeof(Block) / 2);
+  const int last =
+      n - static_cast<int>((start + 2 * static_cast<std::uintptr_t>(n)) % sizeof(Block) / 2);
+  // c |= the aligned block at word k.
+  const auto put = [words](Block& c, int k) {
+    Block t;
+    std::memcpy(&t, __builtin_assume_aligned(words + k, sizeof(Block)), sizeof t);
+    c |= t;
+  };
+  for (; i + 4 * kBlockWords <= last; i += 4 * kBlockWords) {
+    put(c0, i);
+    put(c1, i + kBlockWords);
+    put(c2, i + 2 * kBlockWords);
+    put(c3, i + 3 * kBlockWords);
+  }
+  for (; i + kBlockWords <= last; i += kBlockWords) put(c0, i);
+  const Block c = (c0 | c1) | (c2 | c3);
+  return (c[0] | c[1] | c[2] | c[3]) == 0;
+}
+
+// Whether words[0..n) are all zero.
+[[gnu::always_inline]] inline bool Zero(const Word* words, int n) {
+  if (n >= kBlockWords) return ZeroBlocks(words, n);
+  unsigned any = 0;
+  for (int i = 0; i < n; ++i) any |= words[i];
+  return any == 0;
+}
+
+// Bit 0 set when a[0..an) holds a nonzero word, bit 1 when b[0..bn) does.
+// An AVX2 build is chosen at run time where the processor has it; the portable build pins the
+// baseline one, so that it is tested too.
+#if defined(__x86_64__) && !defined(VLN_PORTABLE_KERNELS)
+__attribute__((target_clones("avx2", "default")))
+#endif
+unsigned
+Nonzero(const Word* a, int an, const Word* b, int bn) {
+  return (Zero(a, an) ? 0u : 1u) | (Zero(b, bn) ? 0u : 2u);
+}
+
 }  // namespace
 
 unsigned AddN(Word* r, const Word* a, const Word* b, int n) {
@@ -154,6 +204,18 @@ void ShiftRightBits(Word* r, int n, unsigned s) {
   }
   for (; i + 1 < n; ++i) r[i] = static_cast<Word>(r[i] >> s | r[i + 1] << (16 - s));
   r[n - 1] = static_cast<Word>(r[n - 1] >> s);
+}
+
+// Mostly zero there already: reading the words is cheaper than storing to all of them, so they
+// are stored only when one is not zero.
+void ClearBoth(Word* a, int an, Word* b, int bn) {
+  an = std::max(an, 0);
+  bn = std::max(bn, 0);
+  const unsigned nonzero = Nonzero(a, an, b, bn);
+  if (nonzero & 1) [[unlikely]]
+    std::fill_n(a, an, 0);
+  if (nonzero & 2) [[unlikely]]
+    std::fill_n(b, bn, 0);
 }
 
 }  // namespace vln

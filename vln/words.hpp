@@ -44,6 +44,10 @@ unsigned AddCarry(Word* r, int n, unsigned carry);
 // r[0..n) := r[0..n) - borrow (0 or 1); returns the borrow out of the top word.
 unsigned SubBorrow(Word* r, int n, unsigned borrow);
 
+// a[0..an) := 0 and b[0..bn) := 0, a length below 0 counting as 0; the words are read first
+// and stored only where one is not zero.
+void ClearBoth(Word* a, int an, Word* b, int bn);
+
 // r[0..n) := r[0..n) · 2^s for 0 < s < 16 and n > 0; returns the bits that leave the top word.
 Word ShiftLeftBits(Word* r, int n, unsigned s);
 // r[0..n) := r[0..n) div 2^s for 0 < s < 16 and n > 0; the low bits of r[0] are lost.

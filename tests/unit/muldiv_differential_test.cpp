@@ -4,6 +4,7 @@
 
 #include "support/expected.hpp"
 #include "support/random_numbers.hpp"
+#include "vln/nat/convert.hpp"
 #include "vln/nat/nat.hpp"
 
 namespace vln::test {
@@ -346,7 +347,7 @@ mpz_class FromLimbs(const Limbs& a) {
 Limbs RandomLimbs(std::mt19937_64& random, int n) {
   const std::vector<std::uint16_t> words = RandomWords(random, nat::kWordsPerLimb * n);
   Limbs a(static_cast<std::size_t>(n));
-  nat::Pack(a.data(), words.data(), nat::kWordsPerLimb * n);
+  nat::FromWords(a.data(), words.data(), nat::kWordsPerLimb * n);
   return a;
 }
 

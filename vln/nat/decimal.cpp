@@ -169,8 +169,7 @@ int DecimalGroups(std::uint32_t* groups, const std::uint16_t* words, int n) {
   if (limbs <= kShortLimbs) {
     Limb storage[kShortLimbs];
     Nat a(storage, kShortLimbs);
-    PackShort(storage, words, n);
-    a.len = Normalized(storage, limbs);
+    Load(a, words, n);
     return Groups(groups, a);
   }
   Scratch scratch;

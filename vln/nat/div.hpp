@@ -28,7 +28,7 @@ namespace detail {
 // floor((B^2 - 1) / d) - B by the hardware division, since the compiler's two-limb division
 // goes through a library call.
 inline Limb HardwareReciprocal(Limb d) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__SIZEOF_INT128__)
   Limb low = ~Limb{0};
   Limb high = ~d;  // B^2 - 1 - B·d, whose high limb is below d
   asm("divq %[d]" : "+a"(low), "+d"(high) : [d] "rm"(d) : "cc");

@@ -15,34 +15,6 @@
 
 namespace vln::nat {
 
-int Pack(Limb* a, const std::uint16_t* words, int n) {
-  const int limbs = LimbsFor(n);
-  if (limbs == 0) return 0;
-  a[limbs - 1] = 0;
-  if constexpr (kLittleEndian) {
-    std::memcpy(a, words, sizeof(std::uint16_t) * static_cast<std::size_t>(n));
-  } else {
-    for (int i = 0; i < limbs; ++i) a[i] = 0;
-    for (int i = 0; i < n; ++i) a[i / 4] |= static_cast<Limb>(words[i]) << (16 * (i % 4));
-  }
-  return limbs;
-}
-
-void Unpack(std::uint16_t* words, const Limb* a, int n) {
-  if (n <= 0) return;
-  if constexpr (kLittleEndian) {
-    std::memcpy(words, a, sizeof(std::uint16_t) * static_cast<std::size_t>(n));
-  } else {
-    for (int i = 0; i < n; ++i) words[i] = static_cast<std::uint16_t>(a[i / 4] >> (16 * (i % 4)));
-  }
-}
-
-int Normalized(const Limb* a, int n) {
-  assert(n >= 0);
-  while (n > 0 && a[n - 1] == 0) --n;
-  return n;
-}
-
 int Compare(const Limb* a, const Limb* b, int n) {
   assert(n >= 0);
   for (int i = n - 1; i >= 0; --i) {
@@ -312,17 +284,6 @@ void Set(Nat& r, const Nat& a) {
   r.len = a.len;
 }
 
-void Load(Nat& r, const std::uint16_t* words, int n) {
-  assert(n >= 0 && r.cap >= LimbsFor(n));
-  r.len = Normalized(r.limb, Pack(r.limb, words, n));
-}
-
-void Store(std::uint16_t* words, int n, const Nat& a) {
-  const int stored = std::min(n, a.len * kWordsPerLimb);
-  Unpack(words, a.limb, stored);
-  std::fill(words + stored, words + n, 0);
-}
-
 void Add(Nat& r, const Nat& a, const Nat& b) {
   const Nat& longer = a.len >= b.len ? a : b;
   const Nat& shorter = a.len >= b.len ? b : a;
@@ -383,12 +344,6 @@ int Cmp(const Nat& a, const Nat& b) {
 
 int BitLength(const Nat& a) {
   return a.len == 0 ? 0 : kLimbBits * a.len - std::countl_zero(a.limb[a.len - 1]);
-}
-
-int WordLength(const Nat& a) {
-  if (a.len == 0) return 0;
-  const int top_bits = kLimbBits - std::countl_zero(a.limb[a.len - 1]);
-  return kWordsPerLimb * (a.len - 1) + (top_bits + 15) / 16;
 }
 
 namespace {

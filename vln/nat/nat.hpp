@@ -4,7 +4,7 @@
 // A limb is as wide as the target's registers: 64 bits where the compiler has the 128-bit type
 // that holds a product of two, 32 bits elsewhere (32-bit targets), where a product is a plain
 // 64-bit integer. Nothing else here depends on the width. A number's 16-bit words pack
-// kWordsPerLimb to a limb (Pack, Unpack). The routines never allocate and
+// kWordsPerLimb to a limb (FromWords, ToWords in convert.hpp). The routines never allocate and
 // keep nothing large on the stack: a caller holds its numbers as Nat on limbs borrowed from the
 // unit's scratch arena (Scratch). Lengths are limb counts; a length of 0 is the empty number,
 // zero. Unless a routine says otherwise, its result may share storage with an operand only when
@@ -65,13 +65,19 @@ inline bool SameOrApart(const Limb* r, int rn, const Limb* a, int an) {
   return r == a || Apart(r, rn, a, an);
 }
 
-// a[0..LimbsFor(n)) := the n words, the top limb padded with zero words. Returns LimbsFor(n).
-int Pack(Limb* a, const std::uint16_t* words, int n);
-// words[0..n) := the low n words of a, which must have at least LimbsFor(n) limbs.
-void Unpack(std::uint16_t* words, const Limb* a, int n);
-
 // The length of a[0..n) without its leading zero limbs.
-int Normalized(const Limb* a, int n);
+inline int Normalized(const Limb* a, int n) {
+  assert(n >= 0);
+  while (n > 0 && a[n - 1] == 0) --n;
+  return n;
+}
+// The number of 16-bit words that hold a[0..n), its leading zero limbs left out.
+inline int WordLength(const Limb* a, int n) {
+  n = Normalized(a, n);
+  if (n == 0) return 0;
+  const int top_bits = kLimbBits - std::countl_zero(a[n - 1]);
+  return kWordsPerLimb * (n - 1) + (top_bits + kWordBits - 1) / kWordBits;
+}
 // -1, 0 or +1 as a[0..n) is less than, equal to or greater than b[0..n).
 int Compare(const Limb* a, const Limb* b, int n);
 
@@ -110,6 +116,7 @@ Limb ShiftRight(Limb* r, const Limb* a, int n, unsigned s);
 
 // r[0..an+bn) := a · b. r must not overlap a or b; either length may be 0.
 void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn);
+// The product of a few limbs on the stack, MulShort: vln/nat/mul.hpp.
 // r[0..2n) := a · a, in about half the steps of Mul. r must not overlap a.
 void Sqr(Limb* r, const Limb* a, int n);
 
@@ -137,6 +144,8 @@ struct Nat {
   int cap;
 };
 
+// The words of a number to limbs and back: vln/nat/convert.hpp.
+
 // Drops a's leading zero limbs.
 inline void Trim(Nat& a) {
   a.len = Normalized(a.limb, a.len);
@@ -149,10 +158,6 @@ inline void SetLimb(Nat& r, Limb v) {
 }
 // r := a, copying a's len limbs. r may be a.
 void Set(Nat& r, const Nat& a);
-// r := the n words, normalized; r needs room for LimbsFor(n) limbs.
-void Load(Nat& r, const std::uint16_t* words, int n);
-// words[0..n) := the low n words of a, zero words above a.
-void Store(std::uint16_t* words, int n, const Nat& a);
 // -1, 0 or +1 as a is less than, equal to or greater than b.
 int Cmp(const Nat& a, const Nat& b);
 // r := a + b, with room for the longer length and a limb. r may be a or b.
@@ -183,7 +188,9 @@ void Sqr(Nat& r, const Nat& a);
 // The number of bits that hold a, 0 for zero.
 int BitLength(const Nat& a);
 // The number of 16-bit words that hold a.
-int WordLength(const Nat& a);
+inline int WordLength(const Nat& a) {
+  return WordLength(a.limb, a.len);
+}
 
 // Limbs that the unit's operations borrow for the length of a call, from one arena the unit
 // owns: a Scratch takes limbs on top of those already lent and gives them all back when it ends,

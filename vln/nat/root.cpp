@@ -20,6 +20,7 @@
 #include <bit>
 #include <cassert>
 
+#include "vln/nat/convert.hpp"
 #include "vln/nat/nat.hpp"
 
 namespace vln::nat {
