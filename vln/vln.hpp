@@ -220,8 +220,18 @@ void Root(std::int16_t n, Vln& x);
 namespace detail {
 // The unit's start-up: makes Billion, writes "Unit Init Now!", sets MaxWords to 100.
 bool StartUnit();
-// Runs once in every program that includes this header, before main.
+// Runs once in every program that includes this header, before main, unless the program is
+// built with VLN_START_IN_MAIN and calls Start itself.
+#ifndef VLN_START_IN_MAIN
 inline const bool kUnitStarted = StartUnit();
+#endif
 }  // namespace detail
+
+// The unit's start-up, once in a program; later calls do nothing. Only a program built with
+// VLN_START_IN_MAIN calls it, before anything else of the unit: the programs read their
+// arguments first, so that --help and --version write nothing else.
+inline void Start() {
+  detail::StartUnit();
+}
 
 }  // namespace vln

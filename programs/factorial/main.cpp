@@ -3,14 +3,22 @@
 #include <cstdint>
 
 #include "platform/platform.hpp"
+#include "programs/common/arguments.hpp"
 #include "vln/vln.hpp"
 
 namespace {
+
+// The dialogue in two lines, for --help.
+constexpr const char* kDialogue =
+    "Lists the factorials 2!, 3!, ... up to the number typed at each prompt; a key\n"
+    "pressed during a listing stops it, and 0 or the end of the input ends the program.\n";
 constexpr const char* kRule = "--------------------------------";
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   platform::SetProgramName("factorial");
+  programs::ReadArguments(argc, argv, kDialogue);
+  vln::Start();
   vln::SetMaxWords(180);
   vln::AllocWork();
   const std::int16_t capacity = static_cast<std::int16_t>(vln::GetMaxWords() / 4);

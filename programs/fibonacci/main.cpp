@@ -4,9 +4,15 @@
 #include <initializer_list>
 
 #include "platform/platform.hpp"
+#include "programs/common/arguments.hpp"
 #include "vln/vln.hpp"
 
 namespace {
+
+// The dialogue in two lines, for --help.
+constexpr const char* kDialogue =
+    "Lists the Fibonacci sequence up to the index typed at each prompt; a key pressed\n"
+    "during a listing stops it, and 0 or the end of the input ends the program.\n";
 
 constexpr const char* kRule = "--------------------------------";
 
@@ -18,8 +24,10 @@ vln::Vln* NewNumber(std::int16_t capacity) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   platform::SetProgramName("fibonacci");
+  programs::ReadArguments(argc, argv, kDialogue);
+  vln::Start();
   vln::SetMaxWords(40);
   vln::AllocWork();
   const std::int16_t capacity = static_cast<std::int16_t>(vln::GetMaxWords() / 4);

@@ -4,9 +4,15 @@
 #include <cstdint>
 
 #include "platform/platform.hpp"
+#include "programs/common/arguments.hpp"
 #include "vln/vln.hpp"
 
 namespace {
+
+// The dialogue in two lines, for --help.
+constexpr const char* kDialogue =
+    "Reads a number N and a precision p and prints the square root of N to p decimal\n"
+    "places, without the point; an N of 0 or the end of the input ends the program.\n";
 
 constexpr const char* kRule = "--------------------------------";
 
@@ -22,8 +28,10 @@ std::int16_t TenExponent(std::int16_t p) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   platform::SetProgramName("root");
+  programs::ReadArguments(argc, argv, kDialogue);
+  vln::Start();
   vln::SetMaxWords(1000);
   vln::AllocWork();
   const std::int16_t capacity = vln::GetMaxWords();

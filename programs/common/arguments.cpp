@@ -1,0 +1,50 @@
+#include "programs/common/arguments.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/platform.hpp"
+
+namespace programs {
+namespace {
+
+void Help(std::string_view dialogue) {
+  const std::string name(platform::ProgramName());
+  platform::WriteText("Usage: " + name + " [--help | --version]\n");
+  platform::WriteText(dialogue);
+  platform::WriteText(
+      "Exit status: 0 at a normal end; 1 after an error of the unit, a failed write or\n"
+      "when memory runs out; 2 for a number that cannot be read or a wrong argument.\n");
+  platform::WriteText("Manual: man " + name + " (man/" + name + ".1 in the sources).\n");
+}
+
+// The argument as it can be shown on one line: control characters become '?'.
+std::string Shown(std::string_view argument) {
+  std::string shown(argument.substr(0, 200));
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return shown;
+}
+
+}  // namespace
+
+void ReadArguments(int argc, char** argv, std::string_view dialogue) {
+  if (argc <= 1) return;
+  const std::string_view first = argv[1];
+  if (argc == 2 && first == "--help") {
+    Help(dialogue);
+    platform::Exit(platform::kExitOk);
+  }
+  if (argc == 2 && first == "--version") {
+    platform::WriteText(std::string(platform::ProgramName()) + " (vln) " VLN_VERSION "\n");
+    platform::Exit(platform::kExitOk);
+  }
+  const bool known = first == "--help" || first == "--version";
+  const std::string name(platform::ProgramName());
+  std::fprintf(stderr, "%s: unexpected argument '%s'; usage: %s [--help | --version]\n",
+               name.c_str(), Shown(known ? argv[2] : first).c_str(), name.c_str());
+  platform::Exit(platform::kExitInputError);
+}
+
+}  // namespace programs

@@ -1,0 +1,15 @@
+// The command line of the programs: none starts the dialogue; --help and --version answer on
+// stdout and end the program with exit code 0; anything else is a usage error.
+#pragma once
+
+#include <string_view>
+
+namespace programs {
+
+// Answers --help (usage, the two lines of dialogue, the exit codes, the manual) or --version
+// (name and version, one line) and ends the program; any other argument ends it with one line on
+// stderr and exit code 2. Returns only when there is no argument. The program's name is the one
+// given to platform::SetProgramName.
+void ReadArguments(int argc, char** argv, std::string_view dialogue);
+
+}  // namespace programs
