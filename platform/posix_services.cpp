@@ -181,7 +181,9 @@ void EndBySignal(int signal, bool flush) {
 void InstallSignalHandlers() {
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, nullptr);  // a closed pipe shows as a write error instead
+  // A closed pipe shows as the write's EPIPE instead, so that the terminal's mode is put back
+  // before the program ends by SIGPIPE (EndByWriteError).
+  sigaction(SIGPIPE, &ignore, nullptr);
 
   const int ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   struct sigaction action = {};
@@ -196,6 +198,16 @@ void InstallSignalHandlers() {
   }
 }
 
+// A failed write to stdout ends the program. A closed pipe ends it at once and quietly, by
+// SIGPIPE, as a tool that leaves SIGPIPE alone ends, so that a shell sees 128 + SIGPIPE; any
+// other failure, a full disk for one, is reported in one line on stderr, exit code 1.
+[[noreturn]] void EndByWriteError(int error) {
+  if (error == EPIPE) EndBySignal(SIGPIPE, false);
+  Report(WriteError(error));
+  terminal::Restore();
+  std::exit(kExitFailure);
+}
+
 class PosixServices : public Services, private Keyboard {
  public:
   PosixServices() {
@@ -205,7 +217,7 @@ class PosixServices : public Services, private Keyboard {
   }
 
   void Write(std::string_view text) override {
-    if (int error = output_.Write(text)) Fail(WriteError(error), kExitFailure);
+    if (int error = output_.Write(text)) EndByWriteError(error);
   }
 
   std::int16_t ReadInt() override {
@@ -249,7 +261,7 @@ class PosixServices : public Services, private Keyboard {
   HeapUse Heap() const override { return heap_; }
 
   void Flush() override {
-    if (int error = output_.Flush()) Fail(WriteError(error), kExitFailure);
+    if (int error = output_.Flush()) EndByWriteError(error);
   }
 
   [[noreturn]] void Exit(int code) override {
@@ -318,6 +330,7 @@ PosixServices& Real() {
 void PosixServices::AtExit() {
   int error = output->Flush();
   terminal::Restore();
+  if (error == EPIPE) EndBySignal(SIGPIPE, false);
   if (error != 0) {
     Report(WriteError(error));
     _exit(kExitFailure);

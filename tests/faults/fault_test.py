@@ -11,17 +11,19 @@ Scenarios:
   crlf         CR LF line ends give the same dialogue as LF
   eof          the input ends at every prompt and inside every number; stdin empty, closed or
                unreadable
-  closed_pipe  output to a pipe whose reader has gone (`fibonacci | head -1`)
+  closed_pipe  output to a pipe whose reader has gone (`fibonacci | head -1`): the program ends
+               at once by SIGPIPE, quietly, the terminal's mode put back
   full         output to /dev/full, and to a closed stdout
   terminal     on a pseudo-terminal, the terminal's mode is the same after every way out
   stopped      Ctrl-Z and continue while the output waits on a full pipe: the output goes on
 
 Every run must end by itself within its time limit, never by a signal (but for the signals the
-terminal scenario sends), with exit code 0, 1 or 2. Code 2 (input error) and the platform's code 1
+terminal scenario sends and SIGPIPE on a closed pipe), with exit code 0, 1 or 2. Code 2 (input error) and the platform's code 1
 (output or heap failure) leave a one-line report "<program>: ..." on stderr; a code 1 from the
 unit's Fatal has its message as the last line on stdout instead. Code 0 leaves stderr empty.
 """
 
+import contextlib
 import fcntl
 import os
 import pathlib
@@ -351,8 +353,39 @@ def wait_ended(process, what, seconds=10):
     return True
 
 
+class Reader:
+    """The reading end of a named pipe, opened without waiting for a writer."""
+
+    def __init__(self, path):
+        self.fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+
+    def close(self):
+        if self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
+
+
+@contextlib.contextmanager
+def terminal_to_fifo(program):
+    """program on a pseudo-terminal, its stdout a named pipe: yields the Session, the pipe's
+    Reader (non-blocking) and the path of the program's stderr."""
+    with tempfile.TemporaryDirectory() as folder:
+        fifo = os.path.join(folder, "stdout")
+        os.mkfifo(fifo)
+        reader = Reader(fifo)  # first, so that the program's open goes on
+        stderr = os.path.join(folder, "stderr")
+        terminal = Session(command(program), stdout_path=fifo, stderr_path=stderr)
+        try:
+            yield terminal, reader, stderr
+        finally:
+            terminal.close()
+            reader.close()
+
+
 def scenario_closed_pipe(program):
-    """Output to a pipe whose reader is gone ends promptly with the write error and code 1."""
+    """Output to a pipe whose reader is gone ends the program at once by SIGPIPE, with nothing on
+    stderr, as a shell's `program | head -1` expects (status 141); on a terminal its mode is put
+    back first."""
     name = name_of(program)
     listing = {"fibonacci": b"233\n0\n", "factorial": b"100\n0\n", "root": b"2\n2\n0\n"}[name]
 
@@ -369,10 +402,9 @@ def scenario_closed_pipe(program):
         err = run.stderr.read()
         if first != b"Unit Init Now!\n":
             fail(f"{name} | head -1 printed {first!r}")
-        check_write_error(f"{name} | head -1 with {listing!r}", run.returncode, err, name,
-                          "Broken pipe")
+        check_closed_pipe(f"{name} | head -1 with {listing!r}", run.returncode, err)
 
-    # The reader goes at the prompt; the next thing written, or the closing lines, must fail.
+    # The reader goes at the prompt; the next thing written, or the closing lines, must end it.
     cases = [("a listing", listing)]
     if name != "root":  # root ends on 0 without writing anything more
         cases.append(("the closing lines", b"0\n"))
@@ -384,8 +416,37 @@ def scenario_closed_pipe(program):
         run.stdin.write(data)
         run.stdin.close()
         if wait_ended(run, f"closed pipe before {what}"):
-            check_write_error(f"output closed before {what}", run.returncode, run.stderr.read(),
-                              name, "Broken pipe")
+            check_closed_pipe(f"output closed before {what}", run.returncode, run.stderr.read())
+
+    # Keys on a terminal, in its edit mode, and the output to a pipe whose reader goes at the
+    # prompt: the program ends by SIGPIPE with the terminal's mode as it was.
+    with terminal_to_fifo(program) as (terminal, reader, stderr):
+        try:
+            # Waiting for keys in the edit mode, which the ending must undo, after the prompt
+            # went out to the pipe.
+            terminal.wait_reading()
+            shown = os.read(reader.fd, 65536)
+            if not shown.endswith(PROGRAMS[name]["prompts"][0]):
+                raise AssertionError(f"the pipe holds {shown!r}, not the prompt")
+            reader.close()
+            terminal.type(listing.replace(b"\n", b"\r"))
+            code = terminal.end()
+            check_closed_pipe("closed pipe with keys on a terminal", code,
+                              pathlib.Path(stderr).read_bytes())
+            after = terminal.mode()
+            if after != terminal.mode_before:
+                fail(f"closed pipe with keys on a terminal: the terminal's mode is not restored:"
+                     f"\n  before {terminal.mode_before}\n  after  {after}")
+        except AssertionError as error:
+            fail(f"closed pipe with keys on a terminal: {error}")
+
+
+def check_closed_pipe(what, code, err):
+    if code != -signal.SIGPIPE:
+        shown = signal.Signals(-code).name if code < 0 else f"exit code {code}"
+        fail(f"{what}: ended with {shown}, expected SIGPIPE")
+    if err:
+        fail(f"{what}: stderr should stay empty: {err!r}")
 
 
 def check_write_error(what, code, err, name, reason):
@@ -474,12 +535,7 @@ def scenario_stopped(program):
     output is the piped dialogue's, byte for byte."""
     name = name_of(program)
     question = {"fibonacci": b"233\r", "factorial": b"127\r", "root": b"2\r2405\r"}[name]
-    with tempfile.TemporaryDirectory() as folder:
-        fifo = os.path.join(folder, "stdout")
-        os.mkfifo(fifo)
-        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)  # so that the program's open goes on
-        stderr = os.path.join(folder, "stderr")
-        terminal = Session(command(program), stdout_path=fifo, stderr_path=stderr)
+    with terminal_to_fifo(program) as (terminal, reader, stderr):
         asked = 0
         try:
             # One question at a time (a key typed during a listing would stop it) until the
@@ -500,10 +556,10 @@ def scenario_stopped(program):
             if terminal.next_status() != "stopped":
                 raise AssertionError("Ctrl-Z did not stop the program")
             os.kill(terminal.pid, signal.SIGCONT)
-            os.set_blocking(reader, True)
+            os.set_blocking(reader.fd, True)
             drained = []
             drain = threading.Thread(target=lambda: drained.extend(iter(
-                lambda: os.read(reader, 65536), b"")))
+                lambda: os.read(reader.fd, 65536), b"")))
             drain.start()
             terminal.wait_reading()
             terminal.type(b"0\r")
@@ -517,9 +573,6 @@ def scenario_stopped(program):
                 fail(f"stopped while writing: the output differs from the piped dialogue's")
         except AssertionError as error:
             fail(f"stopped while writing: {error}")
-        finally:
-            terminal.close()
-            os.close(reader)
 
 
 SCENARIOS = {

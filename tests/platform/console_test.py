@@ -82,19 +82,22 @@ class Output(unittest.TestCase):
         self.assertEqual(lines[0], b"     0  +123456789[9]  ")
         self.assertEqual(lines[199999], b"199999  +123456789[9]  ")
 
+    def test_a_closed_pipe_ends_by_sigpipe_at_once_and_quietly(self):
+        for steps in (["bulk:100000"], ["write:hello", "return"], ["write:Enter - ", "read"]):
+            reader, writer = os.pipe()
+            os.close(reader)
+            try:
+                self.assertEqual(run(steps, b"5\n", stdout=writer), (-signal.SIGPIPE, None, b""),
+                                 steps)
+            finally:
+                os.close(writer)
+
     def test_a_write_that_fails_ends_with_code_one_and_one_line_on_stderr(self):
-        reader, writer = os.pipe()
-        os.close(reader)
-        try:
-            closed_pipe = run(["bulk:100000"], stdout=writer)
-        finally:
-            os.close(writer)
         with open("/dev/full", "wb") as full:
             full_disk = run(["write:hello", "line"], stdout=full)
             full_at_fatal = run(["write:x", "fatal"], stdout=full)
             full_before_input = run(["write:Enter - ", "read"], b"5\n", stdout=full)
-        for (code, _, err), error in [(closed_pipe, b"Broken pipe"),
-                                      (full_disk, b"No space left on device"),
+        for (code, _, err), error in [(full_disk, b"No space left on device"),
                                       (full_at_fatal, b"No space left on device"),
                                       (full_before_input, b"No space left on device")]:
             self.assertEqual((code, err), (1, b"console_probe: write error: " + error + b"\n"))
