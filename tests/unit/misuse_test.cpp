@@ -243,5 +243,64 @@ TEST_F(MisuseTest, FreeWorkTwiceIsHarmlessAndAllocWorkAfterItMakesTheUnitReady) 
   EXPECT_EQ(fake.give_mismatches, 0u);
 }
 
+// What the working size bounds, as vln.hpp says per operation: with MaxWords 10, numbers of
+// capacity 1000 still add, but a product, a divisor, a dividend, a number printed or a radicand
+// longer than 10 words is refused.
+TEST_F(MisuseTest, TheWorkingSizeBoundsWhatPassesThroughTheWorkNumbers) {
+  struct Case {
+    const char* name;
+    std::function<void(Vln& a, Vln& b)> call;  // a = 2^900, b = 2^400
+    const char* fatal;                         // nullptr: the call returns
+    const char* output;
+    mpz_class a_after;
+  };
+  const mpz_class a = mpz_class(1) << 900, b = mpz_class(1) << 400;
+  const mpz_class small = mpz_class(1) << 100;  // 7 words
+  const Case cases[] = {
+      {"Multiply, product above MaxWords", [](Vln& a, Vln& b) { Multiply(b, a); }, nullptr,
+       "multiply result - too big error\n", a},
+      {"Divide, divisor above MaxWords", [](Vln& a, Vln& b) { Divide(b, b, a); },
+       "copy too big error", "", a},
+      {"Divide, dividend above MaxWords",
+       [](Vln& a, Vln&) {
+         Number three = MakeNumber({3}), r = MakeNumber({});
+         Divide(*three, *r, a);
+       },
+       "Clear too big error", "", a},
+      {"WriteVln above MaxWords", [](Vln& a, Vln&) { WriteVln(0, a); }, "copy too big error", "",
+       a},
+      {"Add within the capacity", [](Vln& a, Vln& b) { Add(b, a); }, nullptr, "", a + b},
+      {"Multiply within MaxWords",
+       [small](Vln& a, Vln&) {
+         Copy(*FromMpz(small), a);
+         Multiply(*FromMpz(3), a);
+       },
+       nullptr, "", small * 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(Phase::kStarted);
+    SetMaxWords(10);
+    AllocWork();
+    Number x = FromMpz(a), y = FromMpz(b);
+    fake.output.clear();
+    if (c.fatal != nullptr) {
+      EXPECT_FATAL(fake, c.call(*x, *y), c.fatal);
+    } else {
+      c.call(*x, *y);
+      EXPECT_EQ(fake.output, c.output);
+    }
+    EXPECT_EQ(ToMpz(*x), c.a_after);
+  }
+  // A radicand longer than MaxWords: its first dot, then the refusal.
+  Prepare(Phase::kStarted);
+  SetMaxWords(10);
+  AllocWork();
+  Number x = FromMpz(mpz_class(1) << 200);
+  fake.output.clear();
+  EXPECT_PROGRAM_END(Root(2, *x), platform::kExitFailure);
+  EXPECT_EQ(fake.output, ".copy too big error\n");
+}
+
 }  // namespace
 }  // namespace vln::test
