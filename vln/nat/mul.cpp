@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "vln/nat/basecase.hpp"
+#include "vln/nat/ifma.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/nat/toom.hpp"
 #include "vln/nat/tuning.hpp"
@@ -155,7 +156,8 @@ void SqrBalanced(Limb* r, const Limb* a, int n, Limb* scratch) {
 }  // namespace
 
 // Karatsuba or Toom-3 for operands above the threshold, with the longer operand cut into pieces
-// as long as the shorter one; schoolbook otherwise.
+// as long as the shorter one; schoolbook otherwise. Where the processor has IFMA, the long
+// products go by ifma::Mul.
 void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   assert(an >= 0 && bn >= 0);
   assert(Apart(r, an + bn, a, an) && Apart(r, an + bn, b, bn));
@@ -171,6 +173,12 @@ void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     MulBasecase(r, a, an, b, bn);
     return;
   }
+#if VLN_HAVE_IFMA
+  if (use_ifma && bn >= kIfmaMulThreshold && an <= ifma::kMaxLength) {
+    ifma::Mul(r, a, an, b, bn);
+    return;
+  }
+#endif
   Scratch scratch;
   Limb* balanced = scratch.Take(BalancedScratch(bn));
   MulBalanced(r, a, b, bn, balanced);
@@ -196,6 +204,12 @@ void Sqr(Limb* r, const Limb* a, int n) {
     SqrBasecase(r, a, n);
     return;
   }
+#if VLN_HAVE_IFMA
+  if (use_ifma && n >= kIfmaSqrThreshold && n <= ifma::kMaxLength) {
+    ifma::Mul(r, a, n, a, n);
+    return;
+  }
+#endif
   Scratch scratch;
   SqrBalanced(r, a, n, scratch.Take(BalancedScratch(n)));
 }

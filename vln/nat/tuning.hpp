@@ -18,6 +18,11 @@ inline constexpr int kToom3MulThreshold = 116;
 // The same for squares, whose schoolbook loop does about half the work and keeps up longer.
 inline constexpr int kKaratsubaSqrThreshold = 72;
 inline constexpr int kToom3SqrThreshold = 120;
+// Where the processor has AVX-512 IFMA: products whose shorter operand has this many limbs, and
+// squares of this many, go by the product in 52-bit digits instead (vln/nat/ifma.cpp). It does
+// every digit product, so squares, which the others form in half the steps, start later.
+inline constexpr int kIfmaMulThreshold = 48;
+inline constexpr int kIfmaSqrThreshold = 60;
 
 // Division: quotients and divisors below this many limbs go by schoolbook, longer ones by
 // recursive halves.

@@ -1,0 +1,207 @@
+// Products in 52-bit digits with AVX-512 IFMA.
+//
+// vpmadd52luq and vpmadd52huq multiply eight pairs of 52-bit numbers at once and add the low or
+// the high 52 bits of each 104-bit product into a 64-bit lane. So the operands are cut into
+// 52-bit digits, and digit k of the product is the sum of the low halves of a_i·b_j with
+// i + j = k and the high halves with i + j = k - 1. No operand has more than 616 digits, so a
+// lane adds at most 2·616 halves below 2^52 and stays below 2^63: the carries wait for the end,
+// when one pass takes them up while it packs the digits back into 64-bit limbs.
+//
+// The product's digits are formed sixteen at a time, k0..k0+16, in two registers of low halves
+// and two of high halves: every digit a_i that reaches them, broadcast, multiplies the sixteen
+// digits b[k0-i .. k0-i+16). b is copied with sixteen zero digits on either side, so that each
+// such load stays in bounds and the digits past b's ends add nothing. The high halves belong one
+// digit up: their registers are shifted by one lane as they join the low ones, and the lane
+// shifted out goes to the next sixteen. Even and odd i add into registers of their own, which
+// makes eight independent sums to cover the multiplier's latency.
+#include "vln/nat/ifma.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstdlib>
+
+#if VLN_HAVE_IFMA
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
+namespace vln::nat {
+
+#if VLN_HAVE_IFMA && !defined(VLN_PORTABLE_KERNELS)
+extern const bool use_ifma = ifma::Supported() && std::getenv("VLN_NO_IFMA") == nullptr;
+#else
+extern const bool use_ifma = false;
+#endif
+
+#if VLN_HAVE_IFMA
+namespace ifma {
+
+// cpuid leaf 1 for xsave enabled by the system (ecx bit 27), xgetbv for the vector state it
+// saves (SSE, AVX, the mask registers and all 32 zmm registers: bits 1, 2, 5, 6, 7), leaf 7 for
+// AVX-512F (ebx bit 16) and IFMA (ebx bit 21).
+bool Supported() {
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  unsigned ecx = 0;
+  unsigned edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx >> 27 & 1) == 0) return false;
+  unsigned low = 0;
+  unsigned high = 0;
+  asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 0xe6) != 0xe6) return false;
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+  return (ebx >> 16 & 1) != 0 && (ebx >> 21 & 1) != 0;
+}
+
+namespace {
+
+constexpr int kDigitBits = 52;
+constexpr Limb kDigitMask = (Limb{1} << kDigitBits) - 1;
+constexpr int kStep = 16;  // product digits formed at once
+constexpr int kPad = 16;   // zero digits on either side of b's copy
+
+constexpr int DigitsFor(int limbs) {
+  return (kLimbBits * limbs + kDigitBits - 1) / kDigitBits;
+}
+static_assert(2 * DigitsFor(kMaxLength) * kDigitMask < Limb{1} << 63);
+
+// d[0..DigitsFor(n)) := the 52-bit digits of a[0..n).
+void ToDigits(Limb* d, const Limb* a, int n) {
+  const int digits = DigitsFor(n);
+  for (int k = 0; k < digits; ++k) {
+    const int bit = kDigitBits * k;
+    const int w = bit / kLimbBits;
+    const int shift = bit % kLimbBits;
+    Limb v = a[w] >> shift;
+    if (shift > kLimbBits - kDigitBits && w + 1 < n) v |= a[w + 1] << (kLimbBits - shift);
+    d[k] = v & kDigitMask;
+  }
+}
+
+// r[0..rn) := the sum of t[k]·2^(52k) over k < count, a number below 2^(64·rn).
+void FromSums(Limb* r, int rn, const Limb* t, int count) {
+  Wide bits = 0;  // the digits not yet stored, from bit 0
+  int held = 0;
+  Limb carry = 0;
+  int out = 0;
+  for (int k = 0; k < count && out < rn; ++k) {
+    const Limb v = t[k] + carry;
+    carry = v >> kDigitBits;
+    bits |= static_cast<Wide>(v & kDigitMask) << held;
+    held += kDigitBits;
+    if (held >= kLimbBits) {
+      r[out++] = Low(bits);
+      bits >>= kLimbBits;
+      held -= kLimbBits;
+    }
+  }
+  for (; out < rn; ++out) {
+    r[out] = Low(bits);
+    bits >>= kLimbBits;
+  }
+}
+
+// lo and hi += the low and high halves of x times the 16 digits at b (64-byte aligned), lanes
+// 0..7 and 8..15.
+#define VLN_IFMA_STEP(x, b, lo0, lo1, hi0, hi1)                                  \
+  do {                                                                           \
+    const __m512i b0 = _mm512_load_si512(__builtin_assume_aligned((b), 64));     \
+    const __m512i b1 = _mm512_load_si512(__builtin_assume_aligned((b) + 8, 64)); \
+    lo0 = _mm512_madd52lo_epu64(lo0, x, b0);                                     \
+    hi0 = _mm512_madd52hi_epu64(hi0, x, b0);                                     \
+    lo1 = _mm512_madd52lo_epu64(lo1, x, b1);                                     \
+    hi1 = _mm512_madd52hi_epu64(hi1, x, b1);                                     \
+  } while (false)
+
+// Lanes 0..7 := lane 7 of below, then lanes 0..6 of high: high's digits one lane up. (The
+// masked form, with every lane kept: GCC 12's header gives the plain one an undefined source
+// that -Wmaybe-uninitialized reports.)
+__attribute__((target("avx512f"))) inline __m512i Below(__m512i high, __m512i below) {
+  return _mm512_maskz_alignr_epi64(0xff, high, below, 7);
+}
+
+// t[0..count) += the digit sums of a_i · b[0..nb) over the digits a_i with i = c mod 8, read
+// from base[j] = b[j], base[-kPad..0) and base[nb..nb+kPad) zero; count a multiple of kStep
+// above every digit of the product. base - c is 64-byte aligned, and so is every window
+// b[k0-i..] of these i: the loads never cross a cache line.
+__attribute__((target("avx512f,avx512ifma"))) void AddSums(Limb* t, const Limb* a, int na,
+                                                           const Limb* base, int nb, int count,
+                                                           int c) {
+  __m512i below = _mm512_setzero_si512();  // high halves whose lane 7 belongs to digit k0
+  for (int k0 = 0; k0 < count; k0 += kStep) {
+    __m512i lo0 = _mm512_setzero_si512();
+    __m512i lo1 = lo0;
+    __m512i hi0 = lo0;
+    __m512i hi1 = lo0;
+    __m512i odd_lo0 = lo0;
+    __m512i odd_lo1 = lo0;
+    __m512i odd_hi0 = lo0;
+    __m512i odd_hi1 = lo0;
+    const int last = std::min(na - 1, k0 + kStep - 1);
+    const int first = std::max(0, k0 - nb + 1);
+    int i = first + ((c - first) & 7);
+    for (; i + 8 <= last; i += 16) {
+      const __m512i x = _mm512_set1_epi64(static_cast<long long>(a[i]));
+      const __m512i y = _mm512_set1_epi64(static_cast<long long>(a[i + 8]));
+      const Limb* window = base + k0 - i;
+      VLN_IFMA_STEP(x, window, lo0, lo1, hi0, hi1);
+      VLN_IFMA_STEP(y, window - 8, odd_lo0, odd_lo1, odd_hi0, odd_hi1);
+    }
+    if (i <= last) {
+      const __m512i x = _mm512_set1_epi64(static_cast<long long>(a[i]));
+      VLN_IFMA_STEP(x, base + k0 - i, lo0, lo1, hi0, hi1);
+    }
+    lo0 = _mm512_add_epi64(lo0, odd_lo0);
+    lo1 = _mm512_add_epi64(lo1, odd_lo1);
+    hi0 = _mm512_add_epi64(hi0, odd_hi0);
+    hi1 = _mm512_add_epi64(hi1, odd_hi1);
+    // Lane j of hi0 is digit k0+j+1: lane 7 of the registers below comes in at lane 0.
+    const __m512i sum0 = _mm512_add_epi64(lo0, Below(hi0, below));
+    const __m512i sum1 = _mm512_add_epi64(lo1, Below(hi1, hi0));
+    _mm512_storeu_si512(t + k0, _mm512_add_epi64(_mm512_loadu_si512(t + k0), sum0));
+    _mm512_storeu_si512(t + k0 + 8, _mm512_add_epi64(_mm512_loadu_si512(t + k0 + 8), sum1));
+    below = hi1;
+  }
+}
+
+#undef VLN_IFMA_STEP
+
+}  // namespace
+
+// b's digits are copied eight times, each time placed so that the windows of one residue of i
+// mod 8 are aligned; t gathers the eight passes.
+void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+  assert(kMaxLength >= an && an >= bn && bn >= 1);
+  assert(Apart(r, an + bn, a, an) && Apart(r, an + bn, b, bn));
+  const int na = DigitsFor(an);
+  const int nb = DigitsFor(bn);
+  const int count = (na + nb + kStep - 1) / kStep * kStep;
+  Scratch scratch;
+  Limb* b_digits = scratch.Take(nb);
+  ToDigits(b_digits, b, bn);
+  const Limb* a_digits = b_digits;  // a square's digits once
+  if (a != b || an != bn) {
+    Limb* digits = scratch.Take(na);
+    ToDigits(digits, a, an);
+    a_digits = digits;
+  }
+  Limb* t = scratch.Take(count);
+  std::fill_n(t, count, 0);
+  // Room for kPad + 7 + nb + kPad digits from a 64-byte boundary.
+  Limb* room = scratch.Take(kPad + 7 + nb + kPad + 7);
+  Limb* copy = room + (-reinterpret_cast<std::uintptr_t>(room) / sizeof(Limb) & 7);
+  for (int c = 0; c < 8 && c < na; ++c) {
+    Limb* base = copy + kPad + c;
+    std::fill(copy, base, 0);
+    std::copy_n(b_digits, nb, base);
+    std::fill_n(base + nb, kPad, 0);
+    AddSums(t, a_digits, na, base, nb, count, c);
+  }
+  FromSums(r, an + bn, t, count);
+}
+
+}  // namespace ifma
+#endif
+
+}  // namespace vln::nat

@@ -1,0 +1,36 @@
+// Long products with AVX-512 IFMA (vln/nat/ifma.cpp), which mul.cpp runs in place of Karatsuba
+// and Toom-3 where the CPU has it; tests call them directly.
+#pragma once
+
+#include "vln/nat/nat.hpp"
+
+#if defined(__x86_64__)
+#define VLN_HAVE_IFMA 1
+#else
+#define VLN_HAVE_IFMA 0
+#endif
+
+namespace vln::nat {
+
+// Whether Mul and Sqr run the products below from their thresholds on: set once at start-up,
+// where the CPU and the system have AVX-512 IFMA, the build does not pin the portable kernels
+// and the environment variable VLN_NO_IFMA is unset (which CI sets in one run, so that the
+// other products stay tested). Until then it reads false.
+extern const bool use_ifma;
+
+#if VLN_HAVE_IFMA
+namespace ifma {
+
+// Whether this CPU and system run AVX-512F and IFMA instructions.
+bool Supported();
+
+// The longest operand, in limbs, whose digit sums cannot overflow (and a bound on the scratch).
+inline constexpr int kMaxLength = 2 * kMaxLimbs;
+
+// r[0..an+bn) := a · b for kMaxLength >= an >= bn >= 1; r apart from a and b.
+void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn);
+
+}  // namespace ifma
+#endif
+
+}  // namespace vln::nat
