@@ -1,6 +1,8 @@
 // The assembler schoolbook product and square against GMP's mpn_mul and mpn_sqr: every pair of
 // lengths the product splitting can hand them, on random limbs and on all-ones limbs, whose
 // carries run through every row; a guard limb on each side of the result must stay as it was.
+#include "vln/nat/basecase.hpp"
+
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -9,25 +11,17 @@
 #include <random>
 #include <vector>
 
-#include "vln/nat/basecase.hpp"
+#include "support/product_operands.hpp"
 #include "vln/nat/kernels.hpp"
 
 namespace vln::nat {
 namespace {
 
-static_assert(sizeof(mp_limb_t) == sizeof(Limb));
-
-using Limbs = std::vector<Limb>;
-
-constexpr Limb kGuard = static_cast<Limb>(0x5a5a5a5a5a5a5a5aULL);
+using test::kGuard;
+using test::Limbs;
+using test::Operand;
 
 #if VLN_HAVE_AMD64_BASECASE
-
-Limbs Operand(std::mt19937_64& random, int n, bool ones) {
-  Limbs a(n);
-  for (Limb& limb : a) limb = ones ? ~Limb{0} : random();
-  return a;
-}
 
 // r[1..1+n) of a result with one guard limb below and above.
 Limbs Guarded(int n) {

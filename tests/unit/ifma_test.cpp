@@ -13,22 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "support/product_operands.hpp"
+
 namespace vln::nat {
 namespace {
 
-static_assert(sizeof(mp_limb_t) == sizeof(Limb));
-
-using Limbs = std::vector<Limb>;
-
-constexpr Limb kGuard = 0x5a5a5a5a5a5a5a5aULL;
+using test::kGuard;
+using test::Limbs;
+using test::Operand;
 
 #if VLN_HAVE_IFMA
-
-Limbs Operand(std::mt19937_64& random, int n, bool ones) {
-  Limbs a(n);
-  for (Limb& limb : a) limb = ones ? ~Limb{0} : random();
-  return a;
-}
 
 class IfmaTest : public ::testing::Test {
  protected:

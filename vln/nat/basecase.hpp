@@ -5,8 +5,9 @@
 
 #include "vln/nat/nat.hpp"
 
-// The routines follow the System V calling convention and ELF's assembler directives.
-#if defined(__x86_64__) && defined(__ELF__)
+// The routines follow the System V calling convention (64-bit pointers and longs) and ELF's
+// assembler directives.
+#if defined(__x86_64__) && defined(__LP64__) && defined(__ELF__)
 #define VLN_HAVE_AMD64_BASECASE 1
 #else
 #define VLN_HAVE_AMD64_BASECASE 0

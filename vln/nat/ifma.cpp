@@ -56,6 +56,8 @@ bool Supported() {
 
 namespace {
 
+static_assert(kLimbBits == 64, "the digits are cut from 64-bit limbs");
+
 constexpr int kDigitBits = 52;
 constexpr Limb kDigitMask = (Limb{1} << kDigitBits) - 1;
 constexpr int kStep = 16;  // product digits formed at once
