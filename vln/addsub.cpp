@@ -19,8 +19,8 @@ unsigned AddInto(Word* r, int nr, const Word* a, int na) {
   assert(nr >= 0 && na >= 0);
   const int m = std::max(nr, na);
   if (m > nr) std::fill(r + nr, r + m, 0);
-  const unsigned carry = AddN(r, r, a, na);
-  return AddCarry(r + na, m - na, carry);
+  const unsigned carry = Add(r, r, a, na);
+  return Add1(r + na, m - na, carry);
 }
 
 // Zeroes x's stored words from its Len up to length, no further than its capacity: words above
@@ -32,7 +32,7 @@ void ZeroAbove(Vln& x, int length) {
 
 // Magnitude of x := |x| - |y| when |x| >= |y|; otherwise the sign of x flips and its magnitude
 // becomes |y| - |x|, found as the two's complement of the word-by-word difference.
-void SubtractMagnitude(Vln& y, Vln& x) {
+void SubtractMagnitude(Vln& x, Vln& y) {
   if (AbsGE(x, y)) {
     SubAbs(x, y);
     Normalize(x);
@@ -62,8 +62,8 @@ void SubAbs(Vln& x, Vln& y) {
   if (m > x.MaxLen) Fatal("Sub Abs too big error");
   ZeroAbove(y, m);
   ZeroAbove(x, m);
-  const unsigned borrow = SubN(x.Words, x.Words, y.Words, y.Len);
-  SubBorrow(x.Words + y.Len, m - y.Len, borrow);  // a final borrow is dropped
+  const unsigned borrow = Sub(x.Words, x.Words, y.Words, y.Len);
+  Sub1(x.Words + y.Len, m - y.Len, borrow);  // a final borrow is dropped
   x.Len = static_cast<std::int16_t>(m);
   Normalize(x);
 }
@@ -81,7 +81,7 @@ void Add(Vln& y, Vln& x) {
   if (x.Sign == y.Sign) {
     AddAbs(x, y);
   } else {
-    SubtractMagnitude(y, x);
+    SubtractMagnitude(x, y);
   }
 }
 
@@ -90,7 +90,7 @@ void Sub(Vln& y, Vln& x) {
   if (x.Sign != y.Sign) {
     AddAbs(x, y);
   } else {
-    SubtractMagnitude(y, x);
+    SubtractMagnitude(x, y);
   }
 }
 

@@ -1,10 +1,10 @@
 // Long division with remainder.
 //
-// The magnitudes are divided in limbs of four words: by short division when the divisor has one
-// limb, by the limb layer's long division otherwise, which goes by schoolbook for short quotients
-// and by recursive halves for long ones. Short numbers go on limbs on the stack. The quotient is
-// built in Work(5) and the divisor's magnitude is kept in DivWork, as the unit's other operations
-// expect.
+// The magnitudes are divided in limbs: by short division when the divisor has one limb, by the
+// limb layer's long division otherwise, which goes by schoolbook for short quotients and by
+// recursive halves for long ones. Short numbers go on limbs on the stack. Divide also leaves the
+// divisor's magnitude in DivWork and the quotient in Work(5): that is part of its contract
+// (vln.hpp), which callers may read and WriteVln reproduces for its last division by 10^9.
 #include <algorithm>
 
 #include "vln/internal.hpp"

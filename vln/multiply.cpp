@@ -1,14 +1,13 @@
 // Multiplication and powers.
 #include <algorithm>
-#include <bit>
 #include <cassert>
-#include <cmath>
 #include <cstring>
 
 #include "vln/internal.hpp"
 #include "vln/nat/convert.hpp"
 #include "vln/nat/mul.hpp"
 #include "vln/nat/nat.hpp"
+#include "vln/nat/power.hpp"
 #include "vln/nat/tuning.hpp"
 #include "vln/vln.hpp"
 #include "vln/words.hpp"
@@ -142,61 +141,13 @@ std::int16_t SignPower(std::int16_t s, int e) {
   return static_cast<std::int16_t>(result);
 }
 
-// A bound a little above log2(a) for a nonzero a, from its top 53 bits, gathered bit by bit so
-// that it reads the same from limbs of any width.
-double Log2Above(const nat::Nat& a) {
-  const int bits = nat::BitLength(a);
-  const int low = std::max(bits - 53, 0);
-  std::uint64_t lead = 0;  // a's bits from bit low up
-  for (int i = bits - 1; i >= low; --i)
-    lead = lead << 1 | (a.limb[i / nat::kLimbBits] >> (i % nat::kLimbBits) & 1);
-  const double above = std::log2(static_cast<double>(lead + 1)) + low;
-  return std::max(above, 0.0) * (1 + 1e-12) + 1e-12;
-}
-
-// An odd number raised to powers, each power j standing for base^j = odd^j · 2^(shift·j).
-struct OddPower {
-  const nat::Nat& odd;
-  int shift;
-
-  // The words that base^j takes when odd^j is power.
-  int Words(const nat::Nat& power, int j) const {
-    return (nat::BitLength(power) + shift * j + 15) / 16;
-  }
-
-  // r := odd^j for j >= 1, left to right by squares; t is scratch of r's room.
-  void Raise(nat::Nat& r, nat::Nat& t, int j) const {
-    nat::Set(r, odd);
-    for (int bit = std::bit_width(static_cast<unsigned>(j)) - 2; bit >= 0; --bit) {
-      nat::Sqr(t, r);
-      if ((j >> bit) & 1) {
-        Times(r, t);
-      } else {
-        nat::Set(r, t);
-      }
-    }
-  }
-
-  // r := a · odd; r apart from a.
-  void Times(nat::Nat& r, const nat::Nat& a) const {
-    if (odd.len == 1) {
-      const nat::Limb top = nat::Mul1(r.limb, a.limb, a.len, odd.limb[0]);
-      r.limb[a.len] = top;
-      r.len = a.len + (top != 0);
-    } else {
-      nat::Mul(r, a, odd);
-    }
-  }
-};
-
 }  // namespace
 
 // The result of n - 1 calls of Multiply(Work(1), x). The j-th call is made when the length of
 // x^j (x's own length for j = 1) plus the base's length fits; as that length never shrinks and a
 // refused call changes nothing, the calls made are the first k, for the largest x^k that fits,
 // and every later one warns. x becomes x^k · x, with the effects of those calls on x, ProdAcc
-// and CarryAcc. The power is raised on the base's odd part, and its factor of two is put in by
-// one shift at the end.
+// and CarryAcc. The limb layer finds k and the power (nat/power.cpp).
 void Power(std::int16_t n, Vln& x) {
   Vln& base = Work(1);
   Copy(x, base);
@@ -216,64 +167,10 @@ void Power(std::int16_t n, Vln& x) {
     nat::Scratch scratch;
     nat::Nat b = scratch.Make(nat::LimbsFor(base_words));
     nat::Load(b, base.Words, base_words);
-    // Room for odd^made, which has at most room words, times odd, and for a square below it.
-    const int power_limbs = nat::LimbsFor(capacity) + 2;
-    nat::Nat power = scratch.Make(power_limbs);  // odd^made
-    nat::Nat next = scratch.Make(power_limbs);   // odd^(made+1)
-    int shift = 0;
-    int last_words = 0;  // the words of x^made
-    if (b.len == 0) {
-      made = calls;  // a zero stays a zero of no words, and every later call fits
-    } else {
-      // base = odd · 2^shift.
-      int low = 0;
-      while (b.limb[low] == 0) ++low;
-      shift = nat::kLimbBits * low + std::countr_zero(b.limb[low]);
-      nat::Nat odd = scratch.Make(b.len - low);
-      std::copy(b.limb + low, b.limb + b.len, odd.limb);
-      odd.len = b.len - low;
-      if (shift % nat::kLimbBits != 0) {
-        nat::ShiftRight(odd.limb, odd.limb, odd.len, shift % nat::kLimbBits);
-      }
-      nat::Trim(odd);
-      const OddPower raise{odd, shift};
-
-      // A first count of calls from the logarithm, which never counts one too many, and then
-      // one call more while the next power fits.
-      const double log2_base = Log2Above(b);
-      made = calls;
-      if (calls * log2_base + 1 > 16.0 * room) {
-        made = std::max(1, static_cast<int>((16.0 * room - 1) / log2_base));
-      }
-      raise.Raise(power, next, made);
-      assert(raise.Words(power, made) <= room);
-      for (;;) {
-        raise.Times(next, power);
-        if (made == calls || raise.Words(next, made + 1) > room) break;
-        nat::Set(power, next);
-        ++made;
-      }
-      last_words = made == 1 ? base_words : raise.Words(power, made);
-    }
-
-    // x := x^made · x = odd^(made+1) · 2^(shift·(made+1)), over the words that the longest of
-    // the products wrote into x.
-    const int total_shift = shift * (made + 1);
-    const int skip = total_shift / nat::kLimbBits;
-    nat::Nat product = scratch.Make(skip + next.len + 1);
-    std::fill_n(product.limb, skip, 0);
-    product.len = 0;
-    if (b.len != 0) {
-      product.len = skip + next.len;
-      if (total_shift % nat::kLimbBits == 0) {
-        std::copy_n(next.limb, next.len, product.limb + skip);
-      } else {
-        product.limb[product.len] =
-            nat::ShiftLeft(product.limb + skip, next.limb, next.len, total_shift % nat::kLimbBits);
-        ++product.len;
-      }
-      nat::Trim(product);
-    }
+    nat::Nat product = scratch.Make(nat::PowerChainLimbs(capacity));
+    const nat::PowerChain chain = nat::RaiseChain(product, b, base_words, calls, room);
+    made = chain.made;
+    const int last_words = chain.last_words;
     const int words = nat::WordLength(product);
     nat::Store(x.Words, base_words + std::max(base_words, last_words), product);
     x.Len = static_cast<std::int16_t>(words);

@@ -24,7 +24,7 @@ void ShlBits(std::uint16_t count, Vln& x) {
   if (x.Len == 0 || count == 0) return;
   const unsigned words = count / 16;
   const unsigned bits = count % 16;
-  const Word out = bits ? ShiftLeftBits(x.Words, x.Len, bits) : 0;
+  const Word out = bits ? ShiftLeft(x.Words, x.Len, bits) : 0;
   if (x.Len < x.MaxLen) {
     x.Words[x.Len] = out;
     ++x.Len;
@@ -37,14 +37,14 @@ void ShlBits(std::uint16_t count, Vln& x) {
 
 void Shl1(Vln& x) {
   if (x.Len == 0) return;
-  if (ShiftLeftBits(x.Words, x.Len, 1) == 0) return;
+  if (ShiftLeft(x.Words, x.Len, 1) == 0) return;
   if (x.Len == x.MaxLen) Fatal("shl too big error");
   x.Words[x.Len] = 1;
   ++x.Len;
 }
 
 void Shr1(Vln& x) {
-  if (x.Len > 0) ShiftRightBits(x.Words, x.Len, 1);
+  if (x.Len > 0) ShiftRight(x.Words, x.Len, 1);
 }
 
 void TwoNth(std::uint16_t n, Vln& x) {

@@ -138,6 +138,28 @@ std::uint64_t WarningCount();
 // So a program gives every number that it multiplies, divides, prints or roots a capacity of at
 // most MaxWords, and MaxWords room for its longest product.
 
+// ---- What the operations leave in the work numbers ---------------------------------------------
+//
+// The work numbers are scratch, but what an operation leaves in them is part of its contract:
+// callers may read it. An operation not named here changes no work number. Words are counted
+// from 0; "over MaxWords" means words 0 to MaxWords - 1. Len and Sign change only where stated.
+// - Multiply(y, x): ProdAcc's words hold the product's x.Len + y.Len words (x.Len before the
+//   product, leading zero words included), zero words above them, over MaxWords; CarryAcc's words
+//   are zero over MaxWords. A refused product leaves both all zero over MaxWords.
+// - MulInt(n, x): Work(4) := n as SetInt makes it, then as Multiply(Work(4), x).
+// - Power(n, x): Work(1) := x as Copy makes it, even for n < 2. Then as the n - 1 calls of
+//   Multiply(Work(1), x): when none is refused, ProdAcc's words hold the result's words and zero
+//   words above them, CarryAcc's are zero, over MaxWords; after a refused call both are zero.
+// - SubInt(n, x): Work(4) := n as SetInt makes it.
+// - Divide(d, r, x): DivWork := |d|, normalized, Sign +1. Work(5) := the quotient as x receives
+//   it, its words zeroed over the dividend's Len first; for |x| < |d| a zero of Len 0, Sign +1.
+// - WriteVln(mode, x): ProdAcc := x as Copy makes it. For an x of Len 1 or more the work
+//   numbers end as dividing that copy by 10^9 once per group leaves them, the last division
+//   being that of the top group t (the number itself when it has one group) by Billion:
+//   DivWork := 10^9; Work(5) and RemWork zeroed over t's Len; RemWork := t, Sign +1; ProdAcc of
+//   Len 0, Sign +1, its words 0 and 1 those of t.
+// - Root(n, x), ParseVln, FormatVln, FormatDecimal: none.
+
 // ---- Shifts and powers of two ----------------------------------------------------------------
 
 // x := x · 65536^count (count >= 0); warns and leaves x unchanged if it would not fit.
@@ -166,7 +188,7 @@ void Complement(std::int16_t count, Vln& x);
 // ---- Multiplication and powers ---------------------------------------------------------------
 
 // x := x · y, normalized; warns and leaves x unchanged if x.Len + y.Len > x.MaxLen.
-// Uses ProdAcc and CarryAcc. y may be x.
+// Leaves the product in ProdAcc and zeros in CarryAcc (see the work numbers above). y may be x.
 void Multiply(const Vln& y, Vln& x);
 // x := x · n (uses Work(4)).
 void MulInt(std::int16_t n, Vln& x);
@@ -179,7 +201,8 @@ void Power(std::int16_t n, Vln& x);
 std::int16_t AlignShift(const Vln& a, const Vln& b);
 // x := |x| div |d|, r := |x| mod |d|, both normalized. When |x| >= |d| both take the sign
 // x.Sign · d.Sign, a zero remainder too; otherwise both have Sign +1.
-// "divide by zero error" for a zero d. Uses DivWork and Work(5).
+// "divide by zero error" for a zero d. Leaves |d| in DivWork and the quotient in Work(5) (see
+// the work numbers above).
 void Divide(const Vln& d, Vln& r, Vln& x);
 
 // ---- Decimal output --------------------------------------------------------------------------

@@ -154,30 +154,30 @@ Nonzero(const Word* a, int an, const Word* b, int bn) {
 
 }  // namespace
 
-unsigned AddN(Word* r, const Word* a, const Word* b, int n) {
+unsigned Add(Word* r, const Word* a, const Word* b, int n) {
   return CarryChain<Plus>(r, a, b, n);
 }
 
-unsigned SubN(Word* r, const Word* a, const Word* b, int n) {
+unsigned Sub(Word* r, const Word* a, const Word* b, int n) {
   return CarryChain<Minus>(r, a, b, n);
 }
 
 // The carry stops at the first word that does not wrap to zero.
-unsigned AddCarry(Word* r, int n, unsigned carry) {
+unsigned Add1(Word* r, int n, unsigned carry) {
   assert(n >= 0 && carry <= 1);
   for (int i = 0; carry && i < n; ++i) carry = ++r[i] == 0;
   return carry;
 }
 
 // The borrow stops at the first word that was not zero.
-unsigned SubBorrow(Word* r, int n, unsigned borrow) {
+unsigned Sub1(Word* r, int n, unsigned borrow) {
   assert(n >= 0 && borrow <= 1);
   for (int i = 0; borrow && i < n; ++i) borrow = r[i]-- == 0;
   return borrow;
 }
 
 // Runs top down, so that every word is read before it is overwritten.
-Word ShiftLeftBits(Word* r, int n, unsigned s) {
+Word ShiftLeft(Word* r, int n, unsigned s) {
   assert(n > 0 && s > 0 && s < 16);
   const Word out = static_cast<Word>(r[n - 1] >> (16 - s));
   int i = n - 1;
@@ -193,7 +193,7 @@ Word ShiftLeftBits(Word* r, int n, unsigned s) {
 }
 
 // Runs bottom up, so that every word is read before it is overwritten.
-void ShiftRightBits(Word* r, int n, unsigned s) {
+void ShiftRight(Word* r, int n, unsigned s) {
   assert(n > 0 && s > 0 && s < 16);
   int i = 0;
   if constexpr (kLittleEndian) {

@@ -36,21 +36,21 @@ inline void StoreChunk(Word* w, Chunk v) {
 }
 
 // r[0..n) := a[0..n) + b[0..n); returns the carry out (0 or 1).
-unsigned AddN(Word* r, const Word* a, const Word* b, int n);
+unsigned Add(Word* r, const Word* a, const Word* b, int n);
 // r[0..n) := a[0..n) - b[0..n); returns the borrow out (0 or 1).
-unsigned SubN(Word* r, const Word* a, const Word* b, int n);
+unsigned Sub(Word* r, const Word* a, const Word* b, int n);
 // r[0..n) := r[0..n) + carry (0 or 1); returns the carry out of the top word.
-unsigned AddCarry(Word* r, int n, unsigned carry);
+unsigned Add1(Word* r, int n, unsigned carry);
 // r[0..n) := r[0..n) - borrow (0 or 1); returns the borrow out of the top word.
-unsigned SubBorrow(Word* r, int n, unsigned borrow);
+unsigned Sub1(Word* r, int n, unsigned borrow);
 
 // a[0..an) := 0 and b[0..bn) := 0, a length below 0 counting as 0; the words are read first
 // and stored only where one is not zero.
 void ClearBoth(Word* a, int an, Word* b, int bn);
 
 // r[0..n) := r[0..n) · 2^s for 0 < s < 16 and n > 0; returns the bits that leave the top word.
-Word ShiftLeftBits(Word* r, int n, unsigned s);
+Word ShiftLeft(Word* r, int n, unsigned s);
 // r[0..n) := r[0..n) div 2^s for 0 < s < 16 and n > 0; the low bits of r[0] are lost.
-void ShiftRightBits(Word* r, int n, unsigned s);
+void ShiftRight(Word* r, int n, unsigned s);
 
 }  // namespace vln

@@ -158,7 +158,7 @@ void DivBlocks(Limb* q, Limb* u, const Limb* v, int n, int qn) {
 }
 
 // u[0..an] := a and v := d, both shifted left until v's top bit is set; returns the shift.
-unsigned Normalize(Limb* u, Limb* v, const Limb* a, int an, const Limb* d, int dn) {
+unsigned ShiftOperands(Limb* u, Limb* v, const Limb* a, int an, const Limb* d, int dn) {
   const unsigned s = static_cast<unsigned>(std::countl_zero(d[dn - 1]));
   if (s == 0) {
     std::copy_n(d, dn, v);
@@ -197,7 +197,7 @@ void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
   Scratch scratch;
   Limb* u = scratch.Take(an + 1);
   Limb* v = scratch.Take(dn);
-  const unsigned s = Normalize(u, v, a, an, d, dn);
+  const unsigned s = ShiftOperands(u, v, a, an, d, dn);
 
   // u div B^qn < v, as u[an] < 2^s.
   if (qn < kDivRecursiveThreshold || dn < kDivRecursiveThreshold) {
@@ -223,7 +223,7 @@ void DivQHalves(Limb* q, const Limb* a, int an, const Limb* d, int dn) {
   Scratch scratch;
   Limb* u = scratch.Take(an + 1);
   Limb* v = scratch.Take(dn);
-  Normalize(u, v, a, an, d, dn);
+  ShiftOperands(u, v, a, an, d, dn);
   int hn = qn;  // the quotient limbs left for the halves
   if (qn > dn) {
     DivRecursive(q + dn, u + dn, v, dn, qn - dn, scratch.Take(dn));

@@ -27,7 +27,7 @@ namespace {
 
 // a + b + carry with the carry (0 or 1) updated; on x86-64 an adc that the compiler can keep in
 // the flags from one call to the next.
-inline Limb AddCarry(Limb a, Limb b, unsigned char& carry) {
+inline Limb AddStep(Limb a, Limb b, unsigned char& carry) {
 #if defined(__x86_64__)
   unsigned long long sum;
   carry = _addcarry_u64(carry, a, b, &sum);
@@ -41,7 +41,7 @@ inline Limb AddCarry(Limb a, Limb b, unsigned char& carry) {
 }
 
 // a - b - borrow with the borrow (0 or 1) updated.
-inline Limb SubBorrow(Limb a, Limb b, unsigned char& borrow) {
+inline Limb SubStep(Limb a, Limb b, unsigned char& borrow) {
 #if defined(__x86_64__)
   unsigned long long difference;
   borrow = _subborrow_u64(borrow, a, b, &difference);
@@ -108,12 +108,12 @@ namespace portable {
 Limb Add(Limb* r, const Limb* a, const Limb* b, int n) {
   unsigned char carry = 0;
   int i = 0;
-  for (; i < (n & 3); ++i) r[i] = AddCarry(a[i], b[i], carry);
+  for (; i < (n & 3); ++i) r[i] = AddStep(a[i], b[i], carry);
   for (; i < n; i += 4) {
-    r[i] = AddCarry(a[i], b[i], carry);
-    r[i + 1] = AddCarry(a[i + 1], b[i + 1], carry);
-    r[i + 2] = AddCarry(a[i + 2], b[i + 2], carry);
-    r[i + 3] = AddCarry(a[i + 3], b[i + 3], carry);
+    r[i] = AddStep(a[i], b[i], carry);
+    r[i + 1] = AddStep(a[i + 1], b[i + 1], carry);
+    r[i + 2] = AddStep(a[i + 2], b[i + 2], carry);
+    r[i + 3] = AddStep(a[i + 3], b[i + 3], carry);
   }
   return carry;
 }
@@ -121,12 +121,12 @@ Limb Add(Limb* r, const Limb* a, const Limb* b, int n) {
 Limb Sub(Limb* r, const Limb* a, const Limb* b, int n) {
   unsigned char borrow = 0;
   int i = 0;
-  for (; i < (n & 3); ++i) r[i] = SubBorrow(a[i], b[i], borrow);
+  for (; i < (n & 3); ++i) r[i] = SubStep(a[i], b[i], borrow);
   for (; i < n; i += 4) {
-    r[i] = SubBorrow(a[i], b[i], borrow);
-    r[i + 1] = SubBorrow(a[i + 1], b[i + 1], borrow);
-    r[i + 2] = SubBorrow(a[i + 2], b[i + 2], borrow);
-    r[i + 3] = SubBorrow(a[i + 3], b[i + 3], borrow);
+    r[i] = SubStep(a[i], b[i], borrow);
+    r[i + 1] = SubStep(a[i + 1], b[i + 1], borrow);
+    r[i + 2] = SubStep(a[i + 2], b[i + 2], borrow);
+    r[i + 3] = SubStep(a[i + 3], b[i + 3], borrow);
   }
   return borrow;
 }
@@ -179,8 +179,8 @@ Limb DoubleAddSquares(Limb* r, const Limb* t, const Limb* a, int n) {
     const Wide square = static_cast<Wide>(a[i]) * a[i];
     const Limb low = t[2 * i];
     const Limb high = t[2 * i + 1];
-    r[2 * i] = AddCarry(low << 1 | shifted, Low(square), carry);
-    r[2 * i + 1] = AddCarry(high << 1 | low >> (kLimbBits - 1), High(square), carry);
+    r[2 * i] = AddStep(low << 1 | shifted, Low(square), carry);
+    r[2 * i + 1] = AddStep(high << 1 | low >> (kLimbBits - 1), High(square), carry);
     shifted = high >> (kLimbBits - 1);
   }
   return shifted + carry;
