@@ -64,7 +64,7 @@ install:
 
 # The unit and the programs against GMP; see README.md.
 bench:
-	bash bench/run.sh
+	@bash bench/run.sh
 
 # Each libFuzzer target for FUZZ_SECONDS seconds (clang); see tests/fuzz/run_fuzzers.sh.
 FUZZ_SECONDS ?= 60

@@ -3,8 +3,9 @@
 
 Inputs (CSV): vln_bench --csv (the unit, GMP, libtommath, Boost cpp_int), python_bench.py
 (Python's int) and programs.py (the programs against their GMP counterparts). Every ratio is a
-library's time over GMP's on the same case. Writes the Markdown table to stdout and --markdown,
-all numbers to --json and, with matplotlib, the ratios against size to --picture.
+library's time over GMP's on the same case. Writes the Markdown table to --markdown, all numbers
+to --json, with matplotlib the ratios against size to --picture, and to stdout a narrower table
+of the unit against GMP. --stamp (date, commit, processor) titles the table and the picture.
 """
 import argparse
 import csv
@@ -80,17 +81,13 @@ def rows_of(unit, python, programs):
 
 
 def table(rows):
-    head = ["case (words)", "vln", "GMP"] + [f"{label} / GMP" for _, label in PEERS]
+    head = ["case", "vln", "GMP"] + [f"{label} / GMP" for _, label in PEERS]
     head += ["vln / GMP", "target", "vln faster than"]
     lines = ["| " + " | ".join(head) + " |",
              "|---|---:|---:|" + "---:|" * len(PEERS) + "---:|---|---|"]
     for row in rows:
         ratios = row["ratios"]
-        target = ""
-        if row["target"] is not None:
-            target = f"<= {row['target']:g}"
-            if row["met"] is not None:
-                target += " met" if row["met"] else " MISSED"
+        target = verdict(row)
         if row["error"]:
             target = (target + ", " if target else "") + row["error"]
         faster = row["vln_faster_than"]
@@ -104,7 +101,32 @@ def table(rows):
     return "\n".join(lines)
 
 
-def picture(rows, path):
+def verdict(row):
+    if row["target"] is None:
+        return ""
+    shown = f"<= {row['target']:g}"
+    if row["met"] is not None:
+        shown += " met" if row["met"] else " MISSED"
+    return shown
+
+
+def console_table(rows):
+    """The unit against GMP, one row per case, in columns that fit 100 characters."""
+    head = ("case", "vln", "GMP", "vln/GMP", "target")
+    lines = [head]
+    for row in rows:
+        shown = verdict(row)
+        if row["error"]:
+            shown = (shown + ", " if shown else "") + row["error"]
+        lines.append((row["case"], format_time(row["times_ns"].get("vln")),
+                      format_time(row["times_ns"].get("gmp")),
+                      format_ratio(row["ratios"].get("vln")), shown))
+    width = [max(len(line[i]) for line in lines) for i in range(4)]
+    return "\n".join(f"{line[0]:<{width[0]}}  {line[1]:>{width[1]}}  {line[2]:>{width[2]}}  "
+                     f"{line[3]:>{width[3]}}  {line[4]}".rstrip() for line in lines)
+
+
+def picture(rows, path, stamp):
     """One panel per operation, ratio to GMP against size, one line per library."""
     try:
         import matplotlib
@@ -117,6 +139,8 @@ def picture(rows, path):
     for row in rows:
         if row["operation"] != "Program" and row["operation"] not in operations:
             operations.append(row["operation"])
+    if not operations:
+        return False  # only the programs ran: nothing to draw
     libraries = [("vln", "vln")] + PEERS
     styles = {"vln": ("tab:red", "o"), "tommath": ("tab:blue", "s"),
               "boost": ("tab:green", "^"), "python": ("tab:purple", "D")}
@@ -156,11 +180,21 @@ def picture(rows, path):
         ax.set_xlabel("exponent" if operation == "Power" else "words (16 bits)")
         ax.set_ylabel("time / GMP's time")
         ax.grid(True, which="major", alpha=0.3)
-        ax.legend(fontsize=7)
     for index in range(len(operations), lines * columns):
         axes[index // columns][index % columns].axis("off")
-    figure.suptitle("Time over GMP's time (lower is faster; GMP = 1)")
+    # One legend for every panel, in a band of its own between the title and the panels.
+    handles = {}
+    for ax in figure.axes:
+        for handle, label in zip(*ax.get_legend_handles_labels()):
+            handles.setdefault(label, handle)
+    # The panels laid out first, then moved down for the title's two lines and the legend.
     figure.tight_layout()
+    inch = 1 / figure.get_figheight()  # in the figure's height
+    figure.subplots_adjust(top=1 - 1.1 * inch)
+    title = "Time over GMP's time (lower is faster; GMP = 1)" + (f"\n{stamp}" if stamp else "")
+    figure.suptitle(title, y=1 - 0.05 * inch, va="top")
+    figure.legend(handles.values(), handles.keys(), loc="upper center", ncol=len(handles),
+                  bbox_to_anchor=(0.5, 1 - 0.5 * inch), frameon=False)
     figure.savefig(path, dpi=90)
     return True
 
@@ -173,20 +207,20 @@ def main():
     parser.add_argument("--markdown")
     parser.add_argument("--json")
     parser.add_argument("--picture")
-    parser.add_argument("--title", default="")
+    parser.add_argument("--stamp", default="", help="date, commit and processor of the run")
     args = parser.parse_args()
 
     rows = rows_of(read_csv(args.unit), read_csv(args.python), read_csv(args.programs))
-    text = table(rows)
-    print(text)
+    title = f"# Benchmarks of {args.stamp}" if args.stamp else ""
+    print(console_table(rows))
     if args.markdown:
         with open(args.markdown, "w") as f:
-            f.write((args.title + "\n\n" if args.title else "") + text + "\n")
+            f.write((title + "\n\n" if title else "") + table(rows) + "\n")
     if args.json:
         with open(args.json, "w") as f:
-            json.dump({"title": args.title, "rows": rows}, f, indent=1)
+            json.dump({"title": title, "rows": rows}, f, indent=1)
     if args.picture:
-        picture(rows, args.picture)
+        picture(rows, args.picture, args.stamp)
 
 
 if __name__ == "__main__":

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# make bench: installs what the benchmarks need when it is missing, builds the bench preset,
-# runs the unit's operations against GMP, libtommath, Boost cpp_int and Python's int, times the
-# whole programs against their GMP counterparts, and joins it all into one table and a picture.
-# Kept in build/bench/: results.md (the table), results.json, ratios.png and log.txt (all the
-# output); results.md and ratios.png are also copied to bench/ for the README.
+# make bench: builds the bench preset, runs the unit's operations against GMP, libtommath, Boost
+# cpp_int and Python's int, times the whole programs against their GMP counterparts, and joins
+# it all into one table and a picture. The console gets a line per group of cases, the table and
+# where the results are; everything else (the build, Google Benchmark's lines) goes to
+# build/bench/log.txt. Kept in build/bench/: results.md (the table), results.json, ratios.png;
+# a run of every case also copies results.md and ratios.png to bench/ for the README.
 #   BENCH_MIN_TIME     seconds per repetition of a benchmark (default 0.1)
 #   BENCH_REPETITIONS  repetitions of each benchmark, the fastest counts (default 5)
 #   BENCH_FILTER       regex of the cases to run (default all)
+# What the benchmarks need and this machine lacks is named first; as root it is then installed
+# with apt-get, otherwise nothing is installed and the run stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+out=build/bench
+log=$out/log.txt
+mkdir -p "$out"
+: >"$log"
 
 source tools/need.sh
 need_command cmake cmake
@@ -21,15 +29,29 @@ need_package libbenchmark-dev
 need_package libtommath-dev
 need_package libboost-dev
 need_package python3-matplotlib
-install_missing
+NEED_LOG=$log install_missing
 # The system's Python, which has the packages above (and is the Python int measured).
 python=/usr/bin/python3
 [[ -x $python ]] || python=python3
 
-cmake --preset bench >/dev/null  # again each time: it picks up programs added since
-cmake --build --preset bench -j "${BENCH_JOBS:-6}"
+# Runs a command with its output into the log; on a failure shows the log's end.
+quietly() {
+  echo "\$ $*" >>"$log"
+  if ! "$@" >>"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    echo "bench: '$*' failed; the whole output is in $log" >&2
+    exit 1
+  fi
+}
+now() { date +%s.%N; }
+# The progress line of a group: its name, what it ran and the seconds since start.
+line() { awk -v what="$1" -v count="$2" -v start="$3" -v end="$(now)" \
+  'BEGIN { printf "  %-15s %-12s %6.1f s\n", what, count, end - start }'; }
 
-out=build/bench
+echo "bench: building the bench preset in $out"
+quietly cmake --preset bench  # again each time: it picks up programs added since
+quietly cmake --build --preset bench -j "${BENCH_JOBS:-6}"
+
 filter="${BENCH_FILTER:-.}"
 # The processor goes into the title: GMP's speed against the unit's differs from one to another.
 # The first value of a /proc/cpuinfo field, or nothing where there is none.
@@ -37,29 +59,41 @@ cpuinfo() { awk -F'[[:space:]]*: ' -v field="$1" '$1 == field { print $2; exit }
 cpu=$(cpuinfo "model name")
 family=$(cpuinfo "cpu family")
 model=$(cpuinfo model)
-machine="${cpu:-unknown processor}${family:+ (family $family, model $model)}, $(nproc) CPUs"
-title="# Benchmarks of $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD 2>/dev/null || echo '?'), on $machine"
-{
-  echo "$title"
-  echo
-  # Repetitions interleaved at random, so that a burst of the machine's other work slows one
-  # repetition of several cases instead of every repetition of one.
-  "$out/bin/vln_bench" --benchmark_min_time="${BENCH_MIN_TIME:-0.1}" \
-    --benchmark_repetitions="${BENCH_REPETITIONS:-5}" --benchmark_enable_random_interleaving=true \
-    --benchmark_filter="$filter" --csv="$out/unit.csv" --operands="$out/operands.json" |
-    sed '/^Unit Init Now!$/d'
-  echo
-  "$python" bench/python_bench.py "$out/operands.json" --csv "$out/python.csv" --filter "$filter"
-  echo
-  "$python" bench/programs.py --bin "$out/bin" --csv "$out/programs.csv"
-  echo
-  "$python" bench/report.py --unit "$out/unit.csv" --python "$out/python.csv" \
-    --programs "$out/programs.csv" --title "$title" --markdown "$out/results.md" \
-    --json "$out/results.json" --picture "$out/ratios.png"
-} 2>&1 | tee "$out/log.txt"
+cpus=$(nproc)
+all_cpus=$(nproc --all)
+machine="${cpu:-unknown processor}${family:+ (family $family, model $model)}, $cpus"
+[[ $cpus == "$all_cpus" ]] || machine+=" of $all_cpus"
+machine+=" CPUs"
+commit=$(git rev-parse --short HEAD 2>/dev/null || echo '?')
+git diff --quiet HEAD -- 2>/dev/null || commit+=" with changes"
+stamp="$(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit, on $machine"
 
+echo "bench: the unit, GMP, libtommath and Boost cpp_int (Google Benchmark), one group at a time"
+"$python" bench/run_unit.py --bench "$out/bin/vln_bench" --filter "$filter" \
+  --min-time "${BENCH_MIN_TIME:-0.1}" --repetitions "${BENCH_REPETITIONS:-5}" \
+  --csv "$out/unit.csv" --operands "$out/operands.json" --log "$log"
+
+start=$(now)
+quietly "$python" bench/python_bench.py "$out/operands.json" --csv "$out/python.csv" \
+  --filter "$filter"
+line "Python int" "$(($(wc -l <"$out/python.csv") - 1)) cases" "$start"
+
+start=$(now)
+quietly "$python" bench/programs.py --bin "$out/bin" --csv "$out/programs.csv"
+line programs "$(($(wc -l <"$out/programs.csv") - 1)) dialogues" "$start"
+
+echo
+"$python" bench/report.py --unit "$out/unit.csv" --python "$out/python.csv" \
+  --programs "$out/programs.csv" --stamp "$stamp" --markdown "$out/results.md" \
+  --json "$out/results.json" --picture "$out/ratios.png" | tee -a "$log"
+
+echo
+echo "results: $out/results.md (and results.json)"
+[[ -f $out/ratios.png ]] && echo "picture: $out/ratios.png"
+echo "log:     $log"
 # The dated copy that the README shows; only a run of every case replaces it.
 if [[ $filter == . ]]; then
   cp "$out/results.md" bench/results.md
   [[ -f $out/ratios.png ]] && cp "$out/ratios.png" bench/ratios.png
+  echo "copied to bench/results.md and bench/ratios.png (a run of every case)"
 fi

@@ -747,7 +747,7 @@ struct Case {
 
 Case MultiplyCase(int n, double target) {
   const std::string w = std::to_string(n);
-  return {"Multiply " + w + "x" + w,
+  return {"Multiply " + w + "x" + w + " words",
           "Multiply",
           Op::kMultiply,
           n,
@@ -760,7 +760,7 @@ Case MultiplyCase(int n, double target) {
 }
 
 Case SquareCase(int n) {
-  return {"Square " + std::to_string(n) + " (limbs)",
+  return {"Square " + std::to_string(n) + " words, limb layer",
           "Square",
           Op::kSquare,
           n,
@@ -773,7 +773,7 @@ Case SquareCase(int n) {
 }
 
 Case DivideCase(int n, double target) {
-  return {"Divide " + std::to_string(2 * n) + "/" + std::to_string(n),
+  return {"Divide " + std::to_string(2 * n) + "/" + std::to_string(n) + " words",
           "Divide",
           Op::kDivide,
           n,
@@ -786,7 +786,7 @@ Case DivideCase(int n, double target) {
 }
 
 Case ParseCase(int n) {
-  return {"ParseVln " + std::to_string(n),
+  return {"ParseVln " + std::to_string(n) + " words",
           "ParseVln",
           Op::kText,
           n,
@@ -798,7 +798,7 @@ Case ParseCase(int n) {
           nullptr};
 }
 Case FormatCase(int n) {
-  return {"FormatDecimal " + std::to_string(n),
+  return {"FormatDecimal " + std::to_string(n) + " words",
           "FormatDecimal",
           Op::kText,
           n,
@@ -811,7 +811,7 @@ Case FormatCase(int n) {
 }
 
 Case OutputCase(int n, double target) {
-  return {"Output " + std::to_string(n),
+  return {"Output " + std::to_string(n) + " words",
           "Output",
           Op::kOutput,
           n,
@@ -825,7 +825,7 @@ Case OutputCase(int n, double target) {
 
 // The unit's Root against GMP on the same passes, the case with a target.
 Case RootCase(int n, double target) {
-  return {"Root(2) " + std::to_string(n),
+  return {"Root(2) " + std::to_string(n) + " words",
           "Root(2) same passes",
           Op::kRoot,
           n,
@@ -839,7 +839,7 @@ Case RootCase(int n, double target) {
 
 // The unit's Root against each library's own square root.
 Case SqrtCase(int n) {
-  return {"Root(2) " + std::to_string(n) + " vs mpz_sqrt",
+  return {"Root(2) " + std::to_string(n) + " words vs mpz_sqrt",
           "Root(2) vs own sqrt",
           Op::kRoot,
           n,
@@ -853,7 +853,7 @@ Case SqrtCase(int n) {
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      {"Add 1000+1000", "Add", Op::kAdd, 1000, 2, 1.5, AddVln, AddGmp, AddTom, AddBoost},
+      {"Add 1000+1000 words", "Add", Op::kAdd, 1000, 2, 1.5, AddVln, AddGmp, AddTom, AddBoost},
       MultiplyCase(10, 2),
       MultiplyCase(100, 1.25),
       MultiplyCase(250, 1.25),
@@ -865,8 +865,8 @@ const std::vector<Case>& Cases() {
       DivideCase(10, 2),
       DivideCase(100, 1.25),
       DivideCase(500, 1.25),
-      {"Divide 2000/1000 (limbs)", "Divide", Op::kDivideLimbs, 1000, 1, 1.25, DivideLimbsVln,
-       DivideLimbsGmp, DivideTom, DivideBoost},
+      {"Divide 2000/1000 words, limb layer", "Divide", Op::kDivideLimbs, 1000, 1, 1.25,
+       DivideLimbsVln, DivideLimbsGmp, DivideTom, DivideBoost},
       OutputCase(10, 2),
       OutputCase(100, 1.15),
       OutputCase(500, 1.15),
@@ -935,8 +935,8 @@ class KeepingReporter : public benchmark::ConsoleReporter {
   }
 };
 
-// One line per case that ran: its name, panel, size, target, then per library the time per
-// operation in ns (empty if it has none) and the errors, commas replaced.
+// One line per case that ran: its name (quoted: it may hold a comma), panel, size, target, then per
+// library the time per operation in ns (empty if it has none) and the errors, commas replaced.
 void WriteCsv(const std::string& path, const std::map<std::string, Result>& results) {
   std::ofstream out(path);
   out.precision(3);
@@ -944,7 +944,7 @@ void WriteCsv(const std::string& path, const std::map<std::string, Result>& resu
   out << "case,operation,words,target,vln_ns,gmp_ns,tommath_ns,boost_ns,error\n";
   for (const Case& c : Cases()) {
     if (results.find(c.name + "/vln") == results.end()) continue;  // filtered out
-    out << c.name << ',' << c.operation << ',' << c.size << ',' << c.target;
+    out << '"' << c.name << "\"," << c.operation << ',' << c.size << ',' << c.target;
     std::string errors;
     for (const char* library : kLibraries) {
       out << ',';

@@ -12,15 +12,23 @@ need_package() {
   dpkg -s "$1" >/dev/null 2>&1 || missing+=("$1")
 }
 
+# NEED_LOG=FILE sends apt-get's own lines to FILE instead of the console.
 install_missing() {
   ((${#missing[@]})) || return 0
   if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
-    echo "installing: ${missing[*]}"
+    local log=${NEED_LOG:-/dev/stdout}
+    echo "missing: ${missing[*]}; installing them with apt-get${NEED_LOG:+ (its output: $NEED_LOG)}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q "${missing[@]}"
+    apt-get update -q >>"$log" 2>&1
+    local count
+    count=$(apt-get install -s "${missing[@]}" 2>/dev/null | grep -c '^Inst ' || true)
+    echo "installing ${count:-?} packages with what they depend on"
+    apt-get install -y -q "${missing[@]}" >>"$log" 2>&1 || {
+      echo "apt-get install ${missing[*]} failed${NEED_LOG:+; see $NEED_LOG}" >&2
+      exit 1
+    }
   else
-    echo "missing: ${missing[*]} (install them, then run this again)" >&2
+    echo "missing: ${missing[*]}; install them (as root: apt-get install ${missing[*]}), then run this again" >&2
     exit 1
   fi
 }
