@@ -38,7 +38,7 @@ class IfmaTest : public ::testing::Test {
     Limbs r(an + bn + 2, kGuard);
     if (square) {
       mpn_sqr(expected.data(), a.data(), an);
-      ifma::Mul(r.data() + 1, a.data(), an, a.data(), an);
+      ifma::Sqr(r.data() + 1, a.data(), an);
     } else {
       mpn_mul(expected.data(), a.data(), an, b.data(), bn);
       ifma::Mul(r.data() + 1, a.data(), an, b.data(), bn);

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "vln/nat/tuning.hpp"
+
 #if VLN_HAVE_IFMA
 #include <cpuid.h>
 #include <immintrin.h>
@@ -105,7 +107,7 @@ void FromSums(Limb* r, int rn, const Limb* t, int count) {
 }
 
 // lo and hi += the low and high halves of x times the 16 digits at b (64-byte aligned), lanes
-// 0..7 and 8..15.
+// 0..7 and 8..15; with masks, in the lanes of m0 and m1 only.
 #define VLN_IFMA_STEP(x, b, lo0, lo1, hi0, hi1)                                  \
   do {                                                                           \
     const __m512i b0 = _mm512_load_si512(__builtin_assume_aligned((b), 64));     \
@@ -114,6 +116,15 @@ void FromSums(Limb* r, int rn, const Limb* t, int count) {
     hi0 = _mm512_madd52hi_epu64(hi0, x, b0);                                     \
     lo1 = _mm512_madd52lo_epu64(lo1, x, b1);                                     \
     hi1 = _mm512_madd52hi_epu64(hi1, x, b1);                                     \
+  } while (false)
+#define VLN_IFMA_MASKED_STEP(x, b, m0, m1, lo0, lo1, hi0, hi1)                   \
+  do {                                                                           \
+    const __m512i b0 = _mm512_load_si512(__builtin_assume_aligned((b), 64));     \
+    const __m512i b1 = _mm512_load_si512(__builtin_assume_aligned((b) + 8, 64)); \
+    lo0 = _mm512_mask_madd52lo_epu64(lo0, m0, x, b0);                            \
+    hi0 = _mm512_mask_madd52hi_epu64(hi0, m0, x, b0);                            \
+    lo1 = _mm512_mask_madd52lo_epu64(lo1, m1, x, b1);                            \
+    hi1 = _mm512_mask_madd52hi_epu64(hi1, m1, x, b1);                            \
   } while (false)
 
 // Lanes 0..7 := lane 7 of below, then lanes 0..6 of high: high's digits one lane up. (The
@@ -126,7 +137,10 @@ __attribute__((target("avx512f"))) inline __m512i Below(__m512i high, __m512i be
 // t[0..count) += the digit sums of a_i · b[0..nb) over the digits a_i with i = c mod 8, read
 // from base[j] = b[j], base[-kPad..0) and base[nb..nb+kPad) zero; count a multiple of kStep
 // above every digit of the product. base - c is 64-byte aligned, and so is every window
-// b[k0-i..] of these i: the loads never cross a cache line.
+// b[k0-i..] of these i: the loads never cross a cache line. With triangle, a is b and only the
+// products a_i·a_j with i < j count: below digit k0/2 every lane of a window has j > i, and the
+// few i above it take their lanes by mask.
+template <bool triangle>
 __attribute__((target("avx512f,avx512ifma"))) void AddSums(Limb* t, const Limb* a, int na,
                                                            const Limb* base, int nb, int count,
                                                            int c) {
@@ -141,18 +155,28 @@ __attribute__((target("avx512f,avx512ifma"))) void AddSums(Limb* t, const Limb* 
     __m512i odd_hi0 = lo0;
     __m512i odd_hi1 = lo0;
     const int last = std::min(na - 1, k0 + kStep - 1);
+    const int end = triangle ? std::min(last + 1, k0 / 2) : last + 1;  // of the whole windows
     const int first = std::max(0, k0 - nb + 1);
     int i = first + ((c - first) & 7);
-    for (; i + 8 <= last; i += 16) {
+    for (; i + 8 < end; i += 16) {
       const __m512i x = _mm512_set1_epi64(static_cast<long long>(a[i]));
       const __m512i y = _mm512_set1_epi64(static_cast<long long>(a[i + 8]));
       const Limb* window = base + k0 - i;
       VLN_IFMA_STEP(x, window, lo0, lo1, hi0, hi1);
       VLN_IFMA_STEP(y, window - 8, odd_lo0, odd_lo1, odd_hi0, odd_hi1);
     }
-    if (i <= last) {
+    if (i < end) {
       const __m512i x = _mm512_set1_epi64(static_cast<long long>(a[i]));
       VLN_IFMA_STEP(x, base + k0 - i, lo0, lo1, hi0, hi1);
+      i += 8;
+    }
+    if constexpr (triangle) {
+      for (; i <= std::min(last, k0 / 2 + 7); i += 8) {
+        const unsigned lanes = 0xffffu << (2 * i - k0 + 1);  // those with j = k0 + lane - i > i
+        const __m512i x = _mm512_set1_epi64(static_cast<long long>(a[i]));
+        VLN_IFMA_MASKED_STEP(x, base + k0 - i, static_cast<__mmask8>(lanes),
+                             static_cast<__mmask8>(lanes >> 8), lo0, lo1, hi0, hi1);
+      }
     }
     lo0 = _mm512_add_epi64(lo0, odd_lo0);
     lo1 = _mm512_add_epi64(lo1, odd_lo1);
@@ -168,39 +192,76 @@ __attribute__((target("avx512f,avx512ifma"))) void AddSums(Limb* t, const Limb* 
 }
 
 #undef VLN_IFMA_STEP
+#undef VLN_IFMA_MASKED_STEP
 
-}  // namespace
-
-// b's digits are copied eight times, each time placed so that the windows of one residue of i
-// mod 8 are aligned; t gathers the eight passes.
-void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
-  assert(kMaxLength >= an && an >= bn && bn >= 1);
-  assert(Apart(r, an + bn, a, an) && Apart(r, an + bn, b, bn));
-  const int na = DigitsFor(an);
-  const int nb = DigitsFor(bn);
-  const int count = (na + nb + kStep - 1) / kStep * kStep;
-  Scratch scratch;
-  Limb* b_digits = scratch.Take(nb);
-  ToDigits(b_digits, b, bn);
-  const Limb* a_digits = b_digits;  // a square's digits once
-  if (a != b || an != bn) {
-    Limb* digits = scratch.Take(na);
-    ToDigits(digits, a, an);
-    a_digits = digits;
-  }
-  Limb* t = scratch.Take(count);
+// t[0..count) := the digit sums of a[0..na) · b[0..nb), or with triangle (a is b) those of the
+// products a_i·a_j with i < j. b's digits are copied eight times, each time placed so that the
+// windows of one residue of i mod 8 are aligned; t gathers the eight passes.
+template <bool triangle>
+void Sums(Limb* t, int count, const Limb* a, int na, const Limb* b, int nb) {
   std::fill_n(t, count, 0);
+  Scratch scratch;
   // Room for kPad + 7 + nb + kPad digits from a 64-byte boundary.
   Limb* room = scratch.Take(kPad + 7 + nb + kPad + 7);
   Limb* copy = room + (-reinterpret_cast<std::uintptr_t>(room) / sizeof(Limb) & 7);
   for (int c = 0; c < 8 && c < na; ++c) {
     Limb* base = copy + kPad + c;
     std::fill(copy, base, 0);
-    std::copy_n(b_digits, nb, base);
+    std::copy_n(b, nb, base);
     std::fill_n(base + nb, kPad, 0);
-    AddSums(t, a_digits, na, base, nb, count, c);
+    AddSums<triangle>(t, a, na, base, nb, count, c);
   }
+}
+
+// The number of digit sums a product of na and nb digits is formed in.
+int SumCount(int na, int nb) {
+  return (na + nb + kStep - 1) / kStep * kStep;
+}
+
+}  // namespace
+
+void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+  assert(kMaxLength >= an && an >= bn && bn >= 1);
+  assert(Apart(r, an + bn, a, an) && Apart(r, an + bn, b, bn));
+  const int na = DigitsFor(an);
+  const int nb = DigitsFor(bn);
+  const int count = SumCount(na, nb);
+  Scratch scratch;
+  Limb* a_digits = scratch.Take(na);
+  Limb* b_digits = scratch.Take(nb);
+  Limb* t = scratch.Take(count);
+  ToDigits(a_digits, a, an);
+  ToDigits(b_digits, b, bn);
+  Sums<false>(t, count, a_digits, na, b_digits, nb);
   FromSums(r, an + bn, t, count);
+}
+
+// The products a_i·a_j with i < j, doubled, and the squares a_i^2 on the diagonal: their low
+// halves at digit 2i, their high halves at 2i+1. A lane then holds at most 616 halves, doubled,
+// and one more. Below kIfmaTriangleThreshold limbs every product a_i·a_j is formed instead: the
+// triangle's passes there are too short to pay for their masks and their own start.
+void Sqr(Limb* r, const Limb* a, int n) {
+  assert(kMaxLength >= n && n >= 1);
+  assert(Apart(r, 2 * n, a, n));
+  const int digits = DigitsFor(n);
+  const int count = SumCount(digits, digits);
+  Scratch scratch;
+  Limb* d = scratch.Take(digits);
+  Limb* t = scratch.Take(count);
+  ToDigits(d, a, n);
+  if (n < kIfmaTriangleThreshold) {
+    Sums<false>(t, count, d, digits, d, digits);
+    FromSums(r, 2 * n, t, count);
+    return;
+  }
+  Sums<true>(t, count, d, digits, d, digits);
+  for (int k = 0; k < count; ++k) t[k] <<= 1;
+  for (int i = 0; i < digits; ++i) {
+    const Wide square = static_cast<Wide>(d[i]) * d[i];
+    t[2 * i] += static_cast<Limb>(square) & kDigitMask;
+    t[2 * i + 1] += static_cast<Limb>(square >> kDigitBits);
+  }
+  FromSums(r, 2 * n, t, count);
 }
 
 }  // namespace ifma

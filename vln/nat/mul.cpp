@@ -206,7 +206,7 @@ void Sqr(Limb* r, const Limb* a, int n) {
   }
 #if VLN_HAVE_IFMA
   if (use_ifma && n >= kIfmaSqrThreshold && n <= ifma::kMaxLength) {
-    ifma::Mul(r, a, n, a, n);
+    ifma::Sqr(r, a, n);
     return;
   }
 #endif

@@ -23,6 +23,8 @@ inline constexpr int kToom3SqrThreshold = 120;
 // every digit product, so squares, which the others form in half the steps, start later.
 inline constexpr int kIfmaMulThreshold = 48;
 inline constexpr int kIfmaSqrThreshold = 60;
+// From here on that square forms each product a_i·a_j with i < j once and doubles them.
+inline constexpr int kIfmaTriangleThreshold = 176;
 
 // Division: quotients and divisors below this many limbs go by schoolbook, longer ones by
 // recursive halves.
