@@ -22,7 +22,9 @@ double Log2Above(const Nat& a) {
   std::uint64_t lead = 0;  // a's bits from bit low up
   for (int i = bits - 1; i >= low; --i)
     lead = lead << 1 | (a.limb[i / kLimbBits] >> (i % kLimbBits) & 1);
-  const double above = std::log2(static_cast<double>(lead + 1)) + low;
+  // Below 2^53, lead is a itself: a bound of lead + 1 would overshoot a short base's logarithm
+  // (log2 11 for 10), and Power would make the missing products one by one.
+  const double above = std::log2(static_cast<double>(lead + (low > 0 ? 1 : 0))) + low;
   return std::max(above, 0.0) * (1 + 1e-12) + 1e-12;
 }
 
