@@ -2,10 +2,13 @@
 // digits written into a caller's buffer.
 //
 // Reading takes the digits eighteen at a time (nine with 32-bit limbs), most significant first,
-// and folds each chunk into the limbs by one multiplication by 10^18 (10^9) and one addition. The
-// texts are those that output.cpp forms for WriteVln, so that the console and a buffer get the same
-// bytes.
+// and folds each chunk into the limbs by one multiplication by 10^18 (10^9) and one addition. That
+// costs a pass over the limbs per chunk, so a long text is split in two before its last
+// 18·2^k digits and read as high · 10^(18·2^k) + low, each half the same way, where the
+// multiplication of the halves costs less than the passes it saves. The texts written are those
+// that output.cpp forms for WriteVln, so that the console and a buffer get the same bytes.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "vln/internal.hpp"
@@ -51,6 +54,82 @@ Limb ChunkValue(const char* p, std::size_t n) {
   return value;
 }
 
+// a := the value of the n digits at p, chunk by chunk, most significant first: one
+// multiplication by 10^kChunkDigits and one addition each.
+void ReadChunks(nat::Nat& a, const char* p, std::size_t n) {
+  std::size_t head = n % kChunkDigits;
+  if (head == 0) head = kChunkDigits;
+  nat::SetLimb(a, ChunkValue(p, head));
+  for (std::size_t pos = head; pos < n; pos += kChunkDigits) {
+    const Limb chunk = ChunkValue(p + pos, kChunkDigits);
+    if (a.len == 0) {
+      nat::SetLimb(a, chunk);
+      continue;
+    }
+    Limb carry = nat::Mul1(a.limb, a.limb, a.len, kChunkBase);
+    carry += nat::Add1(a.limb, a.limb, a.len, chunk);
+    if (carry != 0) a.limb[a.len++] = carry;
+  }
+}
+
+// The powers 10^(kChunkDigits·2^k) that split a long text, made once, on first use.
+class SplitPowers {
+ public:
+  // Enough for the split of the longest text: kChunkDigits·2^(kLevels - 1) digits or more.
+  static constexpr int kLevels = [] {
+    int k = 0;
+    while ((std::size_t{kChunkDigits} << k) < kMaxDecimalText - 1) ++k;
+    return k;
+  }();
+
+  SplitPowers() {
+    nat::Scratch scratch;
+    nat::Nat power = scratch.Make(nat::kMaxLimbs + 1);
+    nat::SetLimb(power, kChunkBase);
+    for (int k = 0; k < kLevels; ++k) {
+      if (k > 0) {
+        nat::Nat square = scratch.Make(2 * power.len);
+        nat::Sqr(square, power);
+        nat::Set(power, square);
+      }
+      length_[k] = power.len;
+      std::copy_n(power.limb, power.len, limbs_[k]);
+    }
+  }
+
+  Limb* Limbs(int k) { return limbs_[k]; }
+  int Length(int k) const { return length_[k]; }
+
+ private:
+  Limb limbs_[kLevels][nat::kMaxLimbs];
+  int length_[kLevels];
+};
+
+// Texts of up to this many digits go chunk by chunk; longer ones are split in two.
+constexpr std::size_t kSplitDigits = std::size_t{kChunkDigits} << 6;
+
+// a := the value of the n digits at p. A long text is split before its last L = kChunkDigits·2^k
+// digits, the largest such L below n, and a is high · 10^L + low.
+void ReadDigits(nat::Nat& a, const char* p, std::size_t n) {
+  if (n <= kSplitDigits) return ReadChunks(a, p, n);
+  static SplitPowers powers;
+  int k = 0;
+  while ((std::size_t{kChunkDigits} << (k + 1)) < n) ++k;
+  assert(k < SplitPowers::kLevels);
+  const std::size_t low_digits = std::size_t{kChunkDigits} << k;
+  nat::Scratch scratch;
+  nat::Nat high = scratch.Make(a.cap);
+  nat::Nat low = scratch.Make(a.cap);
+  ReadDigits(high, p, n - low_digits);
+  ReadDigits(low, p + n - low_digits, low_digits);
+  nat::Nat power(powers.Limbs(k), powers.Length(k));
+  power.len = powers.Length(k);
+  if (high.len == 0) return nat::Set(a, low);
+  nat::Mul(a, high, power);
+  const Limb carry = nat::Add(a.limb, a.limb, a.len, low.limb, low.len);
+  if (carry != 0) a.limb[a.len++] = carry;  // in the room for a product's extra limb
+}
+
 // Copies text and a terminating NUL into buffer when both fit its size; returns the text's length.
 std::size_t Deliver(std::string_view text, char* buffer, std::size_t size) {
   if (text.size() < size) {
@@ -77,22 +156,11 @@ bool ParseVln(std::string_view text, Vln& x) {
     return false;
   }
 
-  // 10^(digits) < B^(kMaxLimbs + 1) for every count of digits that passed.
-  Limb limbs[nat::kMaxLimbs + 1];
-  nat::Nat a(limbs, nat::kMaxLimbs + 1);
-  std::size_t head = digits.size() % kChunkDigits;
-  if (head == 0) head = kChunkDigits;
-  nat::SetLimb(a, ChunkValue(digits.data(), head));
-  for (std::size_t pos = head; pos < digits.size(); pos += kChunkDigits) {
-    const Limb chunk = ChunkValue(digits.data() + pos, kChunkDigits);
-    if (a.len == 0) {
-      nat::SetLimb(a, chunk);
-      continue;
-    }
-    Limb carry = nat::Mul1(a.limb, a.limb, a.len, kChunkBase);
-    carry += nat::Add1(a.limb, a.limb, a.len, chunk);
-    if (carry != 0) a.limb[a.len++] = carry;
-  }
+  // 10^(digits) < B^(kMaxLimbs + 1) for every count of digits that passed, and a product of two
+  // parts has at most one limb more than the value.
+  Limb limbs[nat::kMaxLimbs + 2];
+  nat::Nat a(limbs, nat::kMaxLimbs + 2);
+  ReadDigits(a, digits.data(), digits.size());
 
   const int words = nat::WordLength(a);
   if (words > x.MaxLen) {
