@@ -6,7 +6,7 @@ BUILD_DIR = $(if $(filter default,$(PRESET)),build,build/$(PRESET))
 # No "Entering/Leaving directory" lines from the make that CMake's build runs.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure build test test-sanitize test-clang test-newer-clang test-clang-15 test-clang-16 \
+.PHONY: tune all configure build test test-sanitize test-clang test-newer-clang test-clang-15 test-clang-16 \
 	test-cross test-i386 test-s390x test-aarch64 \
 	test-stress run install bench fuzz clean
 
@@ -65,6 +65,13 @@ install:
 # The unit and the programs against GMP; see README.md.
 bench:
 	@bash bench/run.sh
+
+# The crossovers of the limb layer's thresholds on this machine, with the lines for
+# vln/nat/tuning.hpp; see README.md.
+tune:
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench --target vln_tune
+	./build/bench/bin/vln_tune
 
 # Each libFuzzer target for FUZZ_SECONDS seconds (clang); see tests/fuzz/run_fuzzers.sh.
 FUZZ_SECONDS ?= 60

@@ -51,6 +51,7 @@
 #include <cassert>
 
 #include "vln/nat/nat.hpp"
+#include "vln/nat/tune.hpp"
 #include "vln/nat/tuning.hpp"
 
 namespace vln::nat {
@@ -298,5 +299,23 @@ void DivRem(Nat& q, Nat& rem, const Nat& a, const Nat& d) {
     Trim(rem);
   }
 }
+
+namespace tune {
+
+void DivSchoolbook(Limb* q, Limb* u, const Limb* v, int n) {
+  nat::DivSchoolbook(q, u, v, n, n);
+}
+
+// DivRecursive's split, once.
+void DivHalves(Limb* q, Limb* u, const Limb* v, int n) {
+  assert(n >= 4);
+  Scratch scratch;
+  Limb* product = scratch.Take(n);
+  const int k = n / 2;
+  DivHalf(q + k, u + k, v, n, n - k, k, product);
+  DivHalf(q, u, v, n, k, k, product);
+}
+
+}  // namespace tune
 
 }  // namespace vln::nat

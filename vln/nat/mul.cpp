@@ -8,6 +8,7 @@
 #include "vln/nat/ifma.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/nat/toom.hpp"
+#include "vln/nat/tune.hpp"
 #include "vln/nat/tuning.hpp"
 
 namespace vln::nat {
@@ -110,15 +111,10 @@ void AddMiddle(Limb* r, int n, int h, const Limb* t, bool negative) {
 
 // r[0..2n) := a · b, both of n limbs: schoolbook, Karatsuba or Toom-3 by length, and the same
 // for the products that these split into.
-void MulBalanced(Limb* r, const Limb* a, const Limb* b, int n, Limb* scratch) {
-  if (n < kKaratsubaMulThreshold) {
-    MulBasecase(r, a, n, b, n);
-    return;
-  }
-  if (n >= kToom3MulThreshold) {
-    Toom3Mul(r, a, b, n, scratch, MulBalanced);
-    return;
-  }
+void MulBalanced(Limb* r, const Limb* a, const Limb* b, int n, Limb* scratch);
+
+// One level of Karatsuba on n-limb operands, n >= 2, the three products by MulBalanced.
+void MulKaratsuba(Limb* r, const Limb* a, const Limb* b, int n, Limb* scratch) {
   const int h = n - n / 2;  // the low halves are the longer ones
   const int l = n - h;
   Limb* da = scratch;
@@ -131,17 +127,22 @@ void MulBalanced(Limb* r, const Limb* a, const Limb* b, int n, Limb* scratch) {
   AddMiddle(r, n, h, t, negative);
 }
 
+void MulBalanced(Limb* r, const Limb* a, const Limb* b, int n, Limb* scratch) {
+  if (n < kKaratsubaMulThreshold) {
+    MulBasecase(r, a, n, b, n);
+  } else if (n >= kToom3MulThreshold) {
+    Toom3Mul(r, a, b, n, scratch, MulBalanced);
+  } else {
+    MulKaratsuba(r, a, b, n, scratch);
+  }
+}
+
 // r[0..2n) := a · a, as MulBalanced does products. Karatsuba's middle product is the square
 // (a0 - a1)^2, never negative.
-void SqrBalanced(Limb* r, const Limb* a, int n, Limb* scratch) {
-  if (n < kKaratsubaSqrThreshold) {
-    SqrBasecase(r, a, n);
-    return;
-  }
-  if (n >= kToom3SqrThreshold) {
-    Toom3Sqr(r, a, n, scratch, SqrBalanced);
-    return;
-  }
+void SqrBalanced(Limb* r, const Limb* a, int n, Limb* scratch);
+
+// One level of Karatsuba on an n-limb operand, n >= 2, the three squares by SqrBalanced.
+void SqrKaratsuba(Limb* r, const Limb* a, int n, Limb* scratch) {
   const int h = n - n / 2;
   const int l = n - h;
   Limb* da = scratch;
@@ -151,6 +152,22 @@ void SqrBalanced(Limb* r, const Limb* a, int n, Limb* scratch) {
   SqrBalanced(r, a, h, t + 2 * h);
   SqrBalanced(r + 2 * h, a + h, l, t + 2 * h);
   AddMiddle(r, n, h, t, false);
+}
+
+void SqrBalanced(Limb* r, const Limb* a, int n, Limb* scratch) {
+  if (n < kKaratsubaSqrThreshold) {
+    SqrBasecase(r, a, n);
+  } else if (n >= kToom3SqrThreshold) {
+    Toom3Sqr(r, a, n, scratch, SqrBalanced);
+  } else {
+    SqrKaratsuba(r, a, n, scratch);
+  }
+}
+
+// Scratch for one level of either method at the top of n limbs and what lies below it.
+constexpr int TopScratch(int n) {
+  return std::max(4 * (n - n / 2) + BalancedScratch(n - n / 2),
+                  Toom3Scratch(n) + BalancedScratch(Toom3Piece(n) + 1));
 }
 
 }  // namespace
@@ -227,5 +244,37 @@ void Sqr(Nat& r, const Nat& a) {
   r.len = 2 * a.len;
   Trim(r);
 }
+
+namespace tune {
+
+void Mul(Method method, Limb* r, const Limb* a, const Limb* b, int n) {
+  assert(n >= kToom3MinLength && Apart(r, 2 * n, a, n) && Apart(r, 2 * n, b, n));
+  Scratch scratch;
+  Limb* below = scratch.Take(TopScratch(n));
+  switch (method) {
+    case Method::kBasecase:
+      return MulBasecase(r, a, n, b, n);
+    case Method::kKaratsuba:
+      return MulKaratsuba(r, a, b, n, below);
+    case Method::kToom3:
+      return Toom3Mul(r, a, b, n, below, MulBalanced);
+  }
+}
+
+void Sqr(Method method, Limb* r, const Limb* a, int n) {
+  assert(n >= kToom3MinLength && Apart(r, 2 * n, a, n));
+  Scratch scratch;
+  Limb* below = scratch.Take(TopScratch(n));
+  switch (method) {
+    case Method::kBasecase:
+      return SqrBasecase(r, a, n);
+    case Method::kKaratsuba:
+      return SqrKaratsuba(r, a, n, below);
+    case Method::kToom3:
+      return Toom3Sqr(r, a, n, below, SqrBalanced);
+  }
+}
+
+}  // namespace tune
 
 }  // namespace vln::nat

@@ -1,7 +1,7 @@
 // Every length at which the limb layer changes method, in limbs. A method pays off from its
 // threshold on; below it the simpler one is faster. The values depend on the processor:
-// bench/tuning.cpp (make tune) measures each crossover on the machine it runs on and prints the
-// lines to put here.
+// bench/tuning.cpp (make tune) measures the crossovers of the products' and the division's
+// thresholds on the machine it runs on and prints the lines to put here.
 #pragma once
 
 namespace vln::nat {
