@@ -144,11 +144,24 @@ TEST(LineEditorTest, KeysOfTheTableOnlyActWhereTheTableHasThem) {
 }
 
 TEST(LineEditorTest, KeysTheTerminalShowedAreNotShownAgain) {
-  TypedKeys keys("12\r3\r");
-  keys.pending_shown_ = 3;  // "12\r" was typed and shown before the edit mode began
-  LineEditor editor(kUsualKeys);
-  EXPECT_EQ(Lines(editor, keys), "12\n3\n<end><end>");
-  EXPECT_EQ(keys.shown, "3\n");
+  const struct {
+    std::string keys;
+    std::size_t shown_ahead;  // typed and shown before the edit mode began
+    std::string lines;
+    std::string shown;
+  } cases[] = {
+      {"12\r3\r", 3, "12\n3\n<end><end>", "3\n"},
+      // The LF of a CR LF was shown too, though the line ends at the CR.
+      {"1\r\n2\r", 3, "1\n2\n<end><end>", "2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TypedKeys keys(c.keys);
+    keys.pending_shown_ = c.shown_ahead;
+    LineEditor editor(kUsualKeys);
+    EXPECT_EQ(Lines(editor, keys), c.lines);
+    EXPECT_EQ(keys.shown, c.shown);
+  }
 }
 
 TEST(LineEditorTest, AStopRedrawsTheLineBeforeTheKeysTypedSince) {
