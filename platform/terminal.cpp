@@ -70,6 +70,13 @@ void ApplyEditMode() {
   }
 }
 
+// Once continued: the edit mode again, and the line redrawn, both only in the foreground. In the
+// background (bg) the terminal is the shell's until the program is brought back (fg).
+void Resume() {
+  ApplyEditMode();
+  if (InForeground()) resumed = 1;
+}
+
 // Ctrl-Z: put the saved mode back, stop, and take the edit mode up again once continued.
 void OnStop(int) {
   int saved_errno = errno;
@@ -83,16 +90,14 @@ void OnStop(int) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(SIGTSTP);  // stops here until SIGCONT; ignored in an orphaned process group
   sigaction(SIGTSTP, &ours, nullptr);
-  ApplyEditMode();
-  resumed = 1;
+  Resume();
   errno = saved_errno;
 }
 
 // Also after a stop that could not be caught: the shell may have changed the mode meanwhile.
 void OnContinue(int) {
   int saved_errno = errno;
-  ApplyEditMode();
-  resumed = 1;
+  Resume();
   errno = saved_errno;
 }
 

@@ -16,7 +16,7 @@ import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
 from pty_session import LFLAG, Session, in_edit_mode  # noqa: E402
-from target import command  # noqa: E402
+from target import EMULATOR, command  # noqa: E402
 
 PROBE = None
 # Every call on the terminal takes 100 ms longer under this, which widens the probe's mode switch.
@@ -65,13 +65,16 @@ class KeyboardTest(unittest.TestCase):
                 self.assert_ended(terminal, "exit 0")
 
     def test_line_editing(self):
-        # (keys, what the line shows, the value read); each line is one read.
+        # (keys, what the line shows, the value read); each line is one read, or one read for
+        # each of a tuple of keys, each typed once the program has read the keys before.
         cases = [(b"12\x7f3\r", b"12\b \b3\n", 13),
                  (b"\x08\x7f4\r", b"4\n", 4),  # erasing on an empty line does nothing
                  (b"99\x15-5\r", b"99\b \b\b \b-5\n", -5),  # the kill key: the whole line
                  (b"8 zz\x17\x17\x179\r", b"8 zz\b \b\b \b\b \b\b \b9\n", 9),  # word erase
                  (b"1\x04\t2\r", b"1 2\n", 1),  # end-of-file inside a line does nothing
                  (b"\x1b[A\x1bOP\x1b[1;5C\x017\r", b"7\n", 7),  # cursor and control keys
+                 # A lone ESC at the end of a read, the "[" of the read before still behind it.
+                 ((b"\x1b[A", b"\x1b", b"5\r"), b"5\n", 5),
                  (b"\r  \r6\r", b"\n  \n6\n", 6)]  # empty lines are skipped
         steps = []
         for _ in cases:
@@ -81,7 +84,10 @@ class KeyboardTest(unittest.TestCase):
             with self.subTest(keys=keys):
                 terminal.expect(b"Enter - ")
                 terminal.wait_reading()  # keys typed from now on are the editor's
-                terminal.type(keys)
+                parts = keys if isinstance(keys, tuple) else (keys,)
+                for part in parts[:-1]:
+                    terminal.type_and_wait_read(part)
+                terminal.type(parts[-1])
                 self.assertEqual(terminal.expect(b"read %d\n" % value), shown)
         self.assert_ended(terminal, "exit 0")
 
@@ -177,20 +183,59 @@ class KeyboardTest(unittest.TestCase):
         terminal.expect(b"2\nread 42\n")
         self.assert_ended(terminal, "exit 0")
 
-    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
-    def test_a_continue_just_before_the_wait_for_keys_still_redraws_the_line(self):
-        # Every write takes 300 ms longer, so that the continue comes while the probe is still in
-        # the write that shows the key: its handler runs after the write, before the wait.
-        terminal = self.run_probe(["write:Enter - ", "read"], under=delayed("write", 300000))
+    def test_continued_in_the_background_the_program_leaves_the_terminal_alone(self):
+        terminal = self.run_probe(["write:Enter - ", "read"])
         terminal.expect(b"Enter - ")
         terminal.wait_reading()
         terminal.type(b"4")
         terminal.expect(b"4")
-        os.kill(terminal.reader(), signal.SIGCONT)
-        terminal.expect(b"4")  # shown again without a key to wake the probe
+        # Ctrl-Z and bg: the line is not drawn from the background, only after fg.
+        terminal.type(b"\x1a")
+        self.assertEqual(terminal.next_status(), "stopped")
+        terminal.background()
+        terminal.wait_in_read()
+        self.assertEqual(terminal.mode(), terminal.mode_before, "the mode in the background")
+        terminal.foreground()
+        terminal.wait_for_mode(True)
+        terminal.expect(b"4")
         terminal.type(b"2\r")
-        terminal.expect(b"2\nread 42\n")
+        self.assertEqual(terminal.expect(b"2\nread 42\n"), b"", "the line was drawn twice")
         self.assert_ended(terminal, "exit 0")
+
+        # A stop that cannot be caught, bg, and SIGTERM: the line is not drawn either, the mode
+        # goes back from the background, and the program ends there rather than stopping for it.
+        terminal = self.run_probe(["write:Enter - ", "read"])
+        terminal.expect(b"Enter - ")
+        terminal.wait_reading()
+        terminal.type(b"4")
+        terminal.expect(b"4")
+        os.kill(terminal.pid, signal.SIGSTOP)
+        self.assertEqual(terminal.next_status(), "stopped")
+        terminal.background()
+        terminal.wait_in_read()
+        os.kill(terminal.pid, signal.SIGTERM)
+        self.assertEqual(self.assert_ended(terminal, "signal 15"), b"", "drawn in the background")
+
+    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
+    def test_a_continue_just_before_the_wait_for_keys_still_redraws_the_line(self):
+        # The continue comes while the probe is inside a call made 300 ms longer: the write that
+        # shows the key, whose handler then runs before the wait; or a change of the signal mask,
+        # the one that holds the stop and continue signals while the probe looks at its flag,
+        # after which only the wait itself may let them in.
+        for call in ("write", "rt_sigprocmask"):
+            with self.subTest(call=call):
+                if call == "rt_sigprocmask" and EMULATOR:
+                    self.skipTest("an emulator changes the signal mask in calls of its own")
+                terminal = self.run_probe(["write:Enter - ", "read"], under=delayed(call, 300000))
+                terminal.expect(b"Enter - ")
+                terminal.wait_reading()
+                terminal.type(b"4")
+                terminal.expect(b"4")
+                os.kill(terminal.reader(), signal.SIGCONT)
+                terminal.expect(b"4")  # shown again without a key to wake the probe
+                terminal.type(b"2\r")
+                terminal.expect(b"2\nread 42\n")
+                self.assert_ended(terminal, "exit 0")
 
     @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
     def test_keys_typed_as_the_edit_mode_begins_are_shown_once(self):

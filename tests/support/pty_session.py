@@ -92,6 +92,15 @@ def _session_leader(status_fd, stdout_path, stderr_path, argv):
                 os.dup2(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), fd)
         os.execvp(argv[0], argv)
     os.setpgid(pid, pid)
+
+    # The shell's bg and fg, which the test asks for with SIGUSR1 and SIGUSR2: the job goes on
+    # without the terminal, or with it.
+    def go_on(owner):
+        os.tcsetpgrp(0, owner)
+        os.kill(pid, signal.SIGCONT)
+
+    signal.signal(signal.SIGUSR1, lambda *_: go_on(os.getpgrp()))
+    signal.signal(signal.SIGUSR2, lambda *_: go_on(pid))
     os.tcsetpgrp(0, pid)
     os.write(go_write, b"x")
     os.write(status_fd, b"pid %d\n" % pid)
@@ -236,6 +245,31 @@ class Session:
         """Waits until the program waits for keys in its read, in the line editor's mode."""
         self._wait(lambda: self.reading() and in_edit_mode(self.mode()),
                    "the program did not come to read its keys")
+
+    def wait_in_read(self):
+        """Waits until the program waits for keys, in whatever mode (in the background, say)."""
+        self._wait(self.reading, "the program did not come to read")
+
+    def bytes_read(self):
+        """How many bytes the program has read so far, from its terminal and elsewhere."""
+        with open(f"/proc/{self.reader()}/io") as io:
+            return int(next(line for line in io if line.startswith("rchar:")).split()[1])
+
+    def type_and_wait_read(self, keys):
+        """Types keys while the program waits for them, and waits until it has read them all
+        and waits for more: the keys then came in reads of their own."""
+        before = self.bytes_read()
+        self.type(keys)
+        self._wait(lambda: self.bytes_read() >= before + len(keys) and self.reading(),
+                   "the program did not read its keys")
+
+    def background(self):
+        """As the shell's bg: the stopped program goes on without the terminal."""
+        os.kill(self.leader.pid, signal.SIGUSR1)
+
+    def foreground(self):
+        """As the shell's fg: the program gets the terminal back and goes on."""
+        os.kill(self.leader.pid, signal.SIGUSR2)
 
     def _wait(self, condition, what):
         deadline = time.monotonic() + TIMEOUT
