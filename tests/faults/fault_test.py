@@ -63,15 +63,16 @@ def fail(message):
 
 
 class Run:
-    """One run of a program: its exit (code or signal), output, peak memory and time. stdin and
-    stdout may also be files, or None for a descriptor that the program finds closed."""
+    """One run of a program: its exit (code or signal), output, peak memory and time. stdin,
+    stdout and stderr may also be files, or None for a descriptor that the program finds
+    closed."""
 
     def __init__(self, program, data=b"", stdout=subprocess.PIPE, limit=TIME_LIMIT,
-                 stdin=subprocess.PIPE):
+                 stdin=subprocess.PIPE, stderr=subprocess.PIPE):
         start = time.monotonic()
-        closed = [fd for fd, stream in ((0, stdin), (1, stdout)) if stream is None]
+        closed = [fd for fd, stream in ((0, stdin), (1, stdout), (2, stderr)) if stream is None]
         self.process = subprocess.Popen(command(program), stdin=stdin, stdout=stdout,
-                                        stderr=subprocess.PIPE,
+                                        stderr=stderr,
                                         preexec_fn=(lambda: [os.close(fd) for fd in closed])
                                         if closed else None)
         self.out = bytearray()
@@ -79,7 +80,9 @@ class Run:
         threads = [threading.Thread(target=self._feed, args=(data,))]
         if self.process.stdout:
             threads.append(threading.Thread(target=self._drain, args=(self.process.stdout, self.out)))
-        threads.append(threading.Thread(target=self._drain, args=(self.process.stderr, self.err)))
+        if self.process.stderr:
+            threads.append(threading.Thread(target=self._drain,
+                                            args=(self.process.stderr, self.err)))
         for thread in threads:
             thread.start()
         self.timed_out = False
@@ -472,6 +475,20 @@ def scenario_full(program):
     run = Run(program, data, stdout=None)
     if check_ending("stdout closed", run, program):
         check_write_error("stdout closed", run.code, run.err, name, "Bad file descriptor")
+
+    # A report that cannot be written changes nothing of the ending: an input error with stderr
+    # full or closed still ends with code 2, and with stdout broken too the failed write of the
+    # prompt ends it first, with code 1.
+    with open("/dev/full", "wb") as full:
+        for what, stdout, stderr, code in [("stderr full", subprocess.PIPE, full, 2),
+                                           ("stderr closed", subprocess.PIPE, None, 2),
+                                           ("stdout and stderr full", full, full, 1),
+                                           ("stdout and stderr closed", None, None, 1)]:
+            run = Run(program, b"x\n", stdout=stdout, stderr=stderr)
+            if run.timed_out:
+                fail(f"input error, {what}: still running after {TIME_LIMIT} s")
+            elif run.code != code:
+                fail(f"input error, {what}: exit code {run.code}, expected {code}")
 
 
 # ---- The terminal ----------------------------------------------------------------------------
