@@ -58,6 +58,12 @@ Services* Install(Services* replacement);
 // end through Exit.
 void SetProgramName(std::string_view name);
 std::string_view ProgramName();
+// Gives stdout a 64 KiB buffer when neither it nor stdin is a terminal (stdio's own for a pipe is
+// a few KiB), for a program that writes much between two reads of a piped dialogue: its text
+// then goes out in fewer writes, at the same points as before. With the keyboard on a terminal
+// stdio's buffer stays, so that a listing's output still reaches a pipe as it goes. To be
+// called before anything is written to stdout.
+void BufferPipedOutput();
 
 inline void WriteText(std::string_view text) {
   Get().Write(text);

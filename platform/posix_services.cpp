@@ -343,4 +343,10 @@ Services& RealServices() {
   return Real();
 }
 
+void BufferPipedOutput() {
+  static char buffer[1 << 16];
+  if (isatty(STDOUT_FILENO) != 1 && isatty(STDIN_FILENO) != 1)
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
+
 }  // namespace platform

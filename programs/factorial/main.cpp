@@ -17,6 +17,7 @@ constexpr const char* kRule = "--------------------------------";
 
 int main(int argc, char** argv) {
   platform::SetProgramName("factorial");
+  platform::BufferPipedOutput();
   programs::ReadArguments(argc, argv, kDialogue);
   vln::Start();
   vln::SetMaxWords(180);
