@@ -9,7 +9,6 @@
 
 #include "vln/internal.hpp"
 #include "vln/nat/convert.hpp"
-#include "vln/nat/div.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/nat/tuning.hpp"
 #include "vln/vln.hpp"
@@ -88,19 +87,7 @@ void DivideLimbs(Vln& x, Vln& r, nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::
   // Both are normalized by AbsGE: no limb is dropped.
   nat::Load(u, x.Words, x.Len);
   nat::Load(v, divisor.Words, divisor.Len);
-  if (v.len == 1) {
-    rem.limb[0] = nat::DivRem1(q.limb, u.limb, u.len, v.limb[0]);
-    rem.len = 1;
-  } else if (u.cap <= kShortLimbs) {
-    nat::DivRemShort(q.limb, rem.limb, u.limb, u.len, v.limb, v.len);
-    rem.len = v.len;
-  } else {
-    nat::DivRem(q.limb, rem.limb, u.limb, u.len, v.limb, v.len);
-    rem.len = v.len;
-  }
-  q.len = u.len - v.len + 1;
-  nat::Trim(q);
-  nat::Trim(rem);
+  nat::DivRem(q, rem, u, v);
   const int quotient_words = nat::WordLength(q);
   const int remainder_words = nat::WordLength(rem);
 

@@ -283,6 +283,7 @@ void DivQ(Nat& q, const Nat& a, const Nat& d) {
   }
 }
 
+// A dividend of a few limbs goes by the short long division, on the stack.
 void DivRem(Nat& q, Nat& rem, const Nat& a, const Nat& d) {
   assert(d.len > 0 && &q != &a && &q != &d && &rem != &a && &rem != &d && &q != &rem);
   assert(q.cap >= a.len && rem.cap >= d.len);
@@ -292,7 +293,11 @@ void DivRem(Nat& q, Nat& rem, const Nat& a, const Nat& d) {
   } else if (d.len == 1) {
     SetLimb(rem, DivRem1(q, a, d.limb[0]));
   } else {
-    DivRem(q.limb, rem.limb, a.limb, a.len, d.limb, d.len);
+    if (a.len <= kShortLimbs) {
+      DivRemShort(q.limb, rem.limb, a.limb, a.len, d.limb, d.len);
+    } else {
+      DivRem(q.limb, rem.limb, a.limb, a.len, d.limb, d.len);
+    }
     q.len = a.len - d.len + 1;
     Trim(q);
     rem.len = d.len;
