@@ -13,10 +13,10 @@ inline constexpr int kShortLimbs = 8;
 
 // Products: schoolbook rows below kKaratsubaMulThreshold limbs, Karatsuba's three half-size
 // products from there, Toom-3's five third-size products from kToom3MulThreshold.
-inline constexpr int kKaratsubaMulThreshold = 32;
-inline constexpr int kToom3MulThreshold = 116;
+inline constexpr int kKaratsubaMulThreshold = 24;
+inline constexpr int kToom3MulThreshold = 96;
 // The same for squares, whose schoolbook loop does about half the work and keeps up longer.
-inline constexpr int kKaratsubaSqrThreshold = 72;
+inline constexpr int kKaratsubaSqrThreshold = 40;
 inline constexpr int kToom3SqrThreshold = 120;
 // Where the processor has AVX-512 IFMA: products whose shorter operand has this many limbs, and
 // squares of this many, go by the product in 52-bit digits instead (vln/nat/ifma.cpp). It does
@@ -28,7 +28,7 @@ inline constexpr int kIfmaTriangleThreshold = 176;
 
 // Division: quotients and divisors below this many limbs go by schoolbook, longer ones by
 // recursive halves.
-inline constexpr int kDivRecursiveThreshold = 32;
+inline constexpr int kDivRecursiveThreshold = 72;
 
 // Decimal conversion: parts below 10^(18·2^kDecimalLeafLevel) go by short divisions by 10^18,
 // longer ones are split by a power of ten.
