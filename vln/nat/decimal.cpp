@@ -160,6 +160,111 @@ int Groups(std::uint32_t* groups, Nat& a) {
   return low + Groups(groups + low, q);
 }
 
+// The most decimal digits that a limb always holds: 18, or 9 with 32-bit limbs; and 10^that.
+constexpr int kChunkDigits = 9 * (kLimbBits / 32);
+constexpr Limb kChunkBase = [] {
+  Limb power = 1;
+  for (int i = 0; i < kChunkDigits; ++i) power *= 10;
+  return power;
+}();
+
+// The value of the eight decimal digits at p, in three multiplications: the bytes, first digit
+// lowest, are turned into digit values, then neighbours are joined into values of two digits,
+// then of four, and the two halves into one.
+std::uint64_t EightDigits(const char* p) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= std::uint64_t{static_cast<unsigned char>(p[i])} << 8 * i;
+  v -= 0x3030303030303030;
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;    // two digits in each 16 bits
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;  // four digits in each 32 bits
+  return ((v & 0xFFFFFFFF) * 10000 + (v >> 32));   // eight digits
+}
+
+// The value of the n <= kChunkDigits decimal digits at p: eight at a time, the rest one by one.
+Limb ChunkValue(const char* p, std::size_t n) {
+  Limb value = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) value = value * 100000000 + static_cast<Limb>(EightDigits(p + i));
+  for (; i < n; ++i) value = value * 10 + static_cast<Limb>(p[i] - '0');
+  return value;
+}
+
+// a := the value of the n digits at p, chunk by chunk, most significant first: one
+// multiplication by 10^kChunkDigits and one addition each.
+void ReadChunks(Nat& a, const char* p, std::size_t n) {
+  std::size_t head = n % kChunkDigits;
+  if (head == 0) head = kChunkDigits;
+  SetLimb(a, ChunkValue(p, head));
+  for (std::size_t pos = head; pos < n; pos += kChunkDigits) {
+    const Limb chunk = ChunkValue(p + pos, kChunkDigits);
+    if (a.len == 0) {
+      SetLimb(a, chunk);
+      continue;
+    }
+    Limb carry = Mul1(a.limb, a.limb, a.len, kChunkBase);
+    carry += Add1(a.limb, a.limb, a.len, chunk);
+    if (carry != 0) a.limb[a.len++] = carry;
+  }
+}
+
+// The powers 10^(kChunkDigits·2^k) that split a long text, made once, on first use.
+class SplitPowers {
+ public:
+  // Enough for the split of the longest text: kChunkDigits·2^(kLevels - 1) digits or more.
+  static constexpr int kLevels = [] {
+    int k = 0;
+    while ((std::size_t{kChunkDigits} << k) < std::size_t{kMaxDigits}) ++k;
+    return k;
+  }();
+
+  SplitPowers() {
+    Scratch scratch;
+    Nat power = scratch.Make(kMaxLimbs + 1);
+    SetLimb(power, kChunkBase);
+    for (int k = 0; k < kLevels; ++k) {
+      if (k > 0) {
+        Nat square = scratch.Make(2 * power.len);
+        Sqr(square, power);
+        Set(power, square);
+      }
+      length_[k] = power.len;
+      std::copy_n(power.limb, power.len, limbs_[k]);
+    }
+  }
+
+  Limb* Limbs(int k) { return limbs_[k]; }
+  int Length(int k) const { return length_[k]; }
+
+ private:
+  Limb limbs_[kLevels][kMaxLimbs];
+  int length_[kLevels];
+};
+
+// Texts of up to this many digits go chunk by chunk; longer ones are split in two.
+constexpr std::size_t kSplitDigits = std::size_t{kChunkDigits} << 6;
+
+// a := the value of the n digits at p. A long text is split before its last L = kChunkDigits·2^k
+// digits, the largest such L below n, and a is high · 10^L + low.
+void ReadDigits(Nat& a, const char* p, std::size_t n) {
+  if (n <= kSplitDigits) return ReadChunks(a, p, n);
+  static SplitPowers powers;
+  int k = 0;
+  while ((std::size_t{kChunkDigits} << (k + 1)) < n) ++k;
+  assert(k < SplitPowers::kLevels);
+  const std::size_t low_digits = std::size_t{kChunkDigits} << k;
+  Scratch scratch;
+  Nat high = scratch.Make(a.cap);
+  Nat low = scratch.Make(a.cap);
+  ReadDigits(high, p, n - low_digits);
+  ReadDigits(low, p + n - low_digits, low_digits);
+  Nat power(powers.Limbs(k), powers.Length(k));
+  power.len = powers.Length(k);
+  if (high.len == 0) return Set(a, low);
+  Mul(a, high, power);
+  const Limb carry = Add(a.limb, a.limb, a.len, low.limb, low.len);
+  if (carry != 0) a.limb[a.len++] = carry;  // in the room for a product's extra limb
+}
+
 }  // namespace
 
 // A short number goes on limbs on the stack, a longer one on the arena's.
@@ -176,6 +281,11 @@ int DecimalGroups(std::uint32_t* groups, const std::uint16_t* words, int n) {
   Nat a = scratch.Make(limbs);
   Load(a, words, n);
   return Groups(groups, a);
+}
+
+void FromDecimal(Nat& a, const char* p, std::size_t n) {
+  assert(0 < n && n <= std::size_t{kMaxDigits} && a.cap >= kDecimalLimbs);
+  ReadDigits(a, p, n);
 }
 
 }  // namespace vln::nat
