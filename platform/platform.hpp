@@ -64,6 +64,9 @@ std::string_view ProgramName();
 // stdio's buffer stays, so that a listing's output still reaches a pipe as it goes. To be
 // called before anything is written to stdout.
 void BufferPipedOutput();
+// For a program of one thread: takes stdout's lock for good, so that the console no longer takes
+// and gives it back for each piece of text. No other thread may write to stdout afterwards.
+void HoldOutputLock();
 
 inline void WriteText(std::string_view text) {
   Get().Write(text);

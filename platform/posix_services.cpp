@@ -23,6 +23,9 @@
 namespace platform {
 namespace {
 
+// Whether this thread holds stdout's lock for the rest of the program (HoldOutputLock).
+bool lock_held = false;
+
 // Writes all of text to fd; 0, or the errno of the write that failed.
 int WriteAll(int fd, const char* text, std::size_t size) {
   while (size > 0) {
@@ -122,10 +125,11 @@ class Output {
 
  private:
   // Short texts, most of what decimal output writes, go in byte by byte under one lock, which
-  // costs less than fwrite's set-up for each call.
+  // costs less than fwrite's set-up for each call; a single-threaded program holds the lock for
+  // good (HoldOutputLock) and takes it no more.
   static bool Put(std::string_view text) {
     if (text.size() > 32) return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    flockfile(stdout);
+    if (!lock_held) flockfile(stdout);
     bool ok = true;
     for (char c : text) {
       if (putc_unlocked(c, stdout) == EOF) {
@@ -133,7 +137,7 @@ class Output {
         break;
       }
     }
-    funlockfile(stdout);
+    if (!lock_held) funlockfile(stdout);
     return ok;
   }
 
@@ -341,6 +345,12 @@ void PosixServices::AtExit() {
 
 Services& RealServices() {
   return Real();
+}
+
+void HoldOutputLock() {
+  if (lock_held) return;
+  flockfile(stdout);
+  lock_held = true;
 }
 
 void BufferPipedOutput() {

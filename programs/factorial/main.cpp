@@ -18,6 +18,7 @@ constexpr const char* kRule = "--------------------------------";
 int main(int argc, char** argv) {
   platform::SetProgramName("factorial");
   platform::BufferPipedOutput();
+  platform::HoldOutputLock();
   programs::ReadArguments(argc, argv, kDialogue);
   vln::Start();
   vln::SetMaxWords(180);

@@ -31,6 +31,7 @@ std::int16_t TenExponent(std::int16_t p) {
 int main(int argc, char** argv) {
   platform::SetProgramName("root");
   platform::BufferPipedOutput();
+  platform::HoldOutputLock();
   programs::ReadArguments(argc, argv, kDialogue);
   vln::Start();
   vln::SetMaxWords(1000);
