@@ -43,7 +43,10 @@ static_assert(nat::kShortLimbs <= nat::kMaxLimbs && nat::kKaratsubaMulThreshold 
               nat::kKaratsubaSqrThreshold <= nat::kMaxLimbs &&
               nat::kToom3MulThreshold <= nat::kMaxLimbs &&
               nat::kToom3SqrThreshold <= nat::kMaxLimbs &&
-              nat::kDivRecursiveThreshold <= nat::kMaxLimbs);
+              nat::kDivRecursiveThreshold <= nat::kMaxLimbs &&
+              nat::kIfmaMulThreshold <= nat::kMaxLimbs &&
+              nat::kIfmaSqrThreshold <= nat::kMaxLimbs &&
+              nat::kIfmaTriangleThreshold <= nat::kMaxLimbs);
 
 std::uint16_t MaxOf(std::uint16_t a, std::uint16_t b) {
   return a > b ? a : b;
