@@ -13,17 +13,20 @@ need_package() {
 }
 
 # NEED_LOG=FILE sends apt-get's own lines to FILE instead of the console.
+apt_get() {
+  if [[ -n ${NEED_LOG:-} ]]; then apt-get "$@" >>"$NEED_LOG" 2>&1; else apt-get "$@"; fi
+}
+
 install_missing() {
   ((${#missing[@]})) || return 0
   if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
-    local log=${NEED_LOG:-/dev/stdout}
     echo "missing: ${missing[*]}; installing them with apt-get${NEED_LOG:+ (its output: $NEED_LOG)}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q >>"$log" 2>&1
+    apt_get update -q || echo "apt-get update failed; trying with the package lists there are" >&2
     local count
     count=$(apt-get install -s "${missing[@]}" 2>/dev/null | grep -c '^Inst ' || true)
     echo "installing ${count:-?} packages with what they depend on"
-    apt-get install -y -q "${missing[@]}" >>"$log" 2>&1 || {
+    apt_get install -y -q "${missing[@]}" || {
       echo "apt-get install ${missing[*]} failed${NEED_LOG:+; see $NEED_LOG}" >&2
       exit 1
     }
