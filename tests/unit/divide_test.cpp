@@ -243,7 +243,7 @@ TEST_F(DivideTest, QuotientLimbsOfAllOnes) {
     const mpz_class second_differs = limbs({5, ones, 0, high});
     const mpz_class second_differs_d = limbs({9, ones, high});
     const mpz_class top_over_ones = up(high, 9) + up(1, 9) - 1;  // 10 limbs
-    const mpz_class long_d = up(top_over_ones, 30);              // 40 limbs
+    const mpz_class long_d = up(top_over_ones, 100);             // 110 limbs
     const struct {
       mpz_class x;
       mpz_class d;
@@ -259,9 +259,10 @@ TEST_F(DivideTest, QuotientLimbsOfAllOnes) {
         {up(high, 10) + up(high, 9), up(high, 9) + up(ones, 8)},
         {up(top_over_ones, 3) - 1, top_over_ones},
         {up(ones, 12) - 1, up(1, 10) - 1},
-        // Recursive halves: the top limbs of a half's dividend equal the divisor's.
-        {up(long_d + 1, 40) - 1, long_d + 1},
-        {up(long_d + 1, 41) - 1, long_d + 1},
+        // Recursive halves, which quotients and divisors of 110 limbs reach: the top limbs of a
+        // half's dividend equal the divisor's.
+        {up(long_d + 1, 110) - 1, long_d + 1},
+        {up(long_d + 1, 111) - 1, long_d + 1},
         // One limb, with and without a normalising shift.
         {up(high + 1, 3) - 1, high + 1},
         {up(mpz_class(3), 5) - 1, mpz_class(3)},
