@@ -106,25 +106,35 @@ void FromSums(Limb* r, int rn, const Limb* t, int count) {
   }
 }
 
-// lo and hi += the low and high halves of x times the 16 digits at b (64-byte aligned), lanes
-// 0..7 and 8..15; with masks, in the lanes of m0 and m1 only.
-#define VLN_IFMA_STEP(x, b, lo0, lo1, hi0, hi1)                                  \
-  do {                                                                           \
-    const __m512i b0 = _mm512_load_si512(__builtin_assume_aligned((b), 64));     \
-    const __m512i b1 = _mm512_load_si512(__builtin_assume_aligned((b) + 8, 64)); \
-    lo0 = _mm512_madd52lo_epu64(lo0, x, b0);                                     \
-    hi0 = _mm512_madd52hi_epu64(hi0, x, b0);                                     \
-    lo1 = _mm512_madd52lo_epu64(lo1, x, b1);                                     \
-    hi1 = _mm512_madd52hi_epu64(hi1, x, b1);                                     \
+// The 8 digits at p; aligned says p is 64-byte aligned.
+template <bool aligned>
+__attribute__((target("avx512f"))) inline __m512i LoadDigits(const Limb* p) {
+  if constexpr (aligned) {
+    return _mm512_load_si512(__builtin_assume_aligned(p, 64));
+  } else {
+    return _mm512_loadu_si512(p);
+  }
+}
+
+// lo and hi += the low and high halves of x times the 16 digits at b, lanes 0..7 and 8..15;
+// with masks, in the lanes of m0 and m1 only.
+#define VLN_IFMA_STEP(x, b, lo0, lo1, hi0, hi1)          \
+  do {                                                   \
+    const __m512i b0 = LoadDigits<stride == 8>((b));     \
+    const __m512i b1 = LoadDigits<stride == 8>((b) + 8); \
+    lo0 = _mm512_madd52lo_epu64(lo0, x, b0);             \
+    hi0 = _mm512_madd52hi_epu64(hi0, x, b0);             \
+    lo1 = _mm512_madd52lo_epu64(lo1, x, b1);             \
+    hi1 = _mm512_madd52hi_epu64(hi1, x, b1);             \
   } while (false)
-#define VLN_IFMA_MASKED_STEP(x, b, m0, m1, lo0, lo1, hi0, hi1)                   \
-  do {                                                                           \
-    const __m512i b0 = _mm512_load_si512(__builtin_assume_aligned((b), 64));     \
-    const __m512i b1 = _mm512_load_si512(__builtin_assume_aligned((b) + 8, 64)); \
-    lo0 = _mm512_mask_madd52lo_epu64(lo0, m0, x, b0);                            \
-    hi0 = _mm512_mask_madd52hi_epu64(hi0, m0, x, b0);                            \
-    lo1 = _mm512_mask_madd52lo_epu64(lo1, m1, x, b1);                            \
-    hi1 = _mm512_mask_madd52hi_epu64(hi1, m1, x, b1);                            \
+#define VLN_IFMA_MASKED_STEP(x, b, m0, m1, lo0, lo1, hi0, hi1) \
+  do {                                                         \
+    const __m512i b0 = LoadDigits<stride == 8>((b));           \
+    const __m512i b1 = LoadDigits<stride == 8>((b) + 8);       \
+    lo0 = _mm512_mask_madd52lo_epu64(lo0, m0, x, b0);          \
+    hi0 = _mm512_mask_madd52hi_epu64(hi0, m0, x, b0);          \
+    lo1 = _mm512_mask_madd52lo_epu64(lo1, m1, x, b1);          \
+    hi1 = _mm512_mask_madd52hi_epu64(hi1, m1, x, b1);          \
   } while (false)
 
 // Lanes 0..7 := lane 7 of below, then lanes 0..6 of high: high's digits one lane up. (The
@@ -134,16 +144,17 @@ __attribute__((target("avx512f"))) inline __m512i Below(__m512i high, __m512i be
   return _mm512_maskz_alignr_epi64(0xff, high, below, 7);
 }
 
-// t[0..count) += the digit sums of a_i · b[0..nb) over the digits a_i with i = c mod 8, read
-// from base[j] = b[j], base[-kPad..0) and base[nb..nb+kPad) zero; count a multiple of kStep
-// above every digit of the product. base - c is 64-byte aligned, and so is every window
-// b[k0-i..] of these i: the loads never cross a cache line. With triangle, a is b and only the
-// products a_i·a_j with i < j count: below digit k0/2 every lane of a window has j > i, and the
-// few i above it take their lanes by mask.
-template <bool triangle>
+// t[0..count) += the digit sums of a_i · b[0..nb) over the digits a_i with i = c mod stride,
+// read from base[j] = b[j], base[-kPad..0) and base[nb..nb+kPad) zero; count a multiple of kStep
+// above every digit of the product. With a stride of 8, base - c is 64-byte aligned, and so is
+// every window b[k0-i..] of these i: the loads never cross a cache line. With triangle, a is b
+// and only the products a_i·a_j with i < j count: below digit k0/2 every lane of a window has
+// j > i, and the few i above it take their lanes by mask.
+template <bool triangle, int stride>
 __attribute__((target("avx512f,avx512ifma"))) void AddSums(Limb* t, const Limb* a, int na,
                                                            const Limb* base, int nb, int count,
                                                            int c) {
+  static_assert(stride == 1 || stride == 8);
   __m512i below = _mm512_setzero_si512();  // high halves whose lane 7 belongs to digit k0
   for (int k0 = 0; k0 < count; k0 += kStep) {
     __m512i lo0 = _mm512_setzero_si512();
@@ -157,21 +168,21 @@ __attribute__((target("avx512f,avx512ifma"))) void AddSums(Limb* t, const Limb* 
     const int last = std::min(na - 1, k0 + kStep - 1);
     const int end = triangle ? std::min(last + 1, k0 / 2) : last + 1;  // of the whole windows
     const int first = std::max(0, k0 - nb + 1);
-    int i = first + ((c - first) & 7);
-    for (; i + 8 < end; i += 16) {
+    int i = first + ((c - first) & (stride - 1));
+    for (; i + stride < end; i += 2 * stride) {
       const __m512i x = _mm512_set1_epi64(static_cast<long long>(a[i]));
-      const __m512i y = _mm512_set1_epi64(static_cast<long long>(a[i + 8]));
+      const __m512i y = _mm512_set1_epi64(static_cast<long long>(a[i + stride]));
       const Limb* window = base + k0 - i;
       VLN_IFMA_STEP(x, window, lo0, lo1, hi0, hi1);
-      VLN_IFMA_STEP(y, window - 8, odd_lo0, odd_lo1, odd_hi0, odd_hi1);
+      VLN_IFMA_STEP(y, window - stride, odd_lo0, odd_lo1, odd_hi0, odd_hi1);
     }
     if (i < end) {
       const __m512i x = _mm512_set1_epi64(static_cast<long long>(a[i]));
       VLN_IFMA_STEP(x, base + k0 - i, lo0, lo1, hi0, hi1);
-      i += 8;
+      i += stride;
     }
     if constexpr (triangle) {
-      for (; i <= std::min(last, k0 / 2 + 7); i += 8) {
+      for (; i <= std::min(last, k0 / 2 + 7); i += stride) {
         const unsigned lanes = 0xffffu << (2 * i - k0 + 1);  // those with j = k0 + lane - i > i
         const __m512i x = _mm512_set1_epi64(static_cast<long long>(a[i]));
         VLN_IFMA_MASKED_STEP(x, base + k0 - i, static_cast<__mmask8>(lanes),
@@ -195,21 +206,31 @@ __attribute__((target("avx512f,avx512ifma"))) void AddSums(Limb* t, const Limb* 
 #undef VLN_IFMA_MASKED_STEP
 
 // t[0..count) := the digit sums of a[0..na) · b[0..nb), or with triangle (a is b) those of the
-// products a_i·a_j with i < j. b's digits are copied eight times, each time placed so that the
-// windows of one residue of i mod 8 are aligned; t gathers the eight passes.
+// products a_i·a_j with i < j. A short b is copied once between its zero digits and every i
+// runs in one pass, its windows across cache lines half the time. From kIfmaPassesThreshold
+// digits b is copied eight times instead, each time placed so that the windows of one residue
+// of i mod 8 are aligned, and t gathers the eight passes: the loads that cross a line cost more
+// there than the passes.
 template <bool triangle>
 void Sums(Limb* t, int count, const Limb* a, int na, const Limb* b, int nb) {
   std::fill_n(t, count, 0);
   Scratch scratch;
   // Room for kPad + 7 + nb + kPad digits from a 64-byte boundary.
   Limb* room = scratch.Take(kPad + 7 + nb + kPad + 7);
+  if (nb < kIfmaPassesThreshold) {
+    std::fill_n(room, kPad, 0);
+    std::copy_n(b, nb, room + kPad);
+    std::fill_n(room + kPad + nb, kPad, 0);
+    AddSums<triangle, 1>(t, a, na, room + kPad, nb, count, 0);
+    return;
+  }
   Limb* copy = room + (-reinterpret_cast<std::uintptr_t>(room) / sizeof(Limb) & 7);
   for (int c = 0; c < 8 && c < na; ++c) {
     Limb* base = copy + kPad + c;
     std::fill(copy, base, 0);
     std::copy_n(b, nb, base);
     std::fill_n(base + nb, kPad, 0);
-    AddSums<triangle>(t, a, na, base, nb, count, c);
+    AddSums<triangle, 8>(t, a, na, base, nb, count, c);
   }
 }
 
