@@ -13,7 +13,8 @@ Scenarios:
                unreadable
   closed_pipe  output to a pipe whose reader has gone (`fibonacci | head -1`): the program ends
                at once by SIGPIPE, quietly, the terminal's mode put back
-  full         output to /dev/full, and to a closed stdout
+  full         output to /dev/full, and to a closed stdout; an input error with stderr full or
+               closed, and with both broken
   terminal     on a pseudo-terminal, the terminal's mode is the same after every way out
   stopped      Ctrl-Z and continue while the output waits on a full pipe: the output goes on
 
