@@ -1,6 +1,7 @@
 // Root: results and progress dots on hand-picked radicands, the refused degrees and radicands,
 // zero, negative radicands, and the limits of the working size.
 #include <string>
+#include <vector>
 
 #include "support/unit_fixture.hpp"
 
@@ -187,6 +188,44 @@ TEST_F(RootTest, TakesNoMemory) {
   Root(7, *x);
   EXPECT_EQ(fake.taken.size(), taken);
   EXPECT_EQ(fake.given.size(), given);
+}
+
+// Root works on limbs of its own and leaves every work number as it found it, every word of the
+// working size, Len and Sign included: the roots of both kinds of pass, the refusals and a zero.
+TEST_F(RootTest, LeavesTheWorkNumbersAlone) {
+  const int max_words = GetMaxWords();
+  Vln* const work[] = {&Work(1),   &Work(2),   &Work(3),   &Work(4),   &Work(5),
+                       &RemWork(), &DivWork(), &ProdAcc(), &CarryAcc()};
+  std::uint16_t pattern = 0x5A5A;
+  for (Vln* v : work) {
+    for (int i = 0; i < max_words; ++i) v->Words[i] = pattern++;
+    v->Len = 3;
+    v->Sign = -1;
+  }
+  auto snapshot = [&] {
+    std::vector<std::vector<std::uint16_t>> state;
+    for (Vln* v : work) {
+      state.emplace_back(v->Words, v->Words + max_words);
+      state.back().push_back(static_cast<std::uint16_t>(v->Len));
+      state.back().push_back(static_cast<std::uint16_t>(v->Sign));
+    }
+    return state;
+  };
+  const auto before = snapshot();
+  const struct {
+    int n;
+    mpz_class x;
+  } cases[] = {{2, Pow(10, 300) + 7},
+               {3, -Pow(10, 200) - 1},
+               {7, Pow(2, 1500) - 1},
+               {1, 99},
+               {2, -4},
+               {2, 0}};
+  for (const auto& c : cases) {
+    Number x = FromMpz(c.x, 100);
+    Root(static_cast<std::int16_t>(c.n), *x);
+    EXPECT_EQ(snapshot(), before) << c.n << ", " << c.x.get_str();
+  }
 }
 
 }  // namespace
