@@ -20,6 +20,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "vln/nat/tuning.hpp"
 
@@ -70,39 +71,92 @@ constexpr int DigitsFor(int limbs) {
 }
 static_assert(2 * DigitsFor(kMaxLength) * kDigitMask < Limb{1} << 63);
 
-// d[0..DigitsFor(n)) := the 52-bit digits of a[0..n).
-void ToDigits(Limb* d, const Limb* a, int n) {
-  const int digits = DigitsFor(n);
-  for (int k = 0; k < digits; ++k) {
-    const int bit = kDigitBits * k;
-    const int w = bit / kLimbBits;
-    const int shift = bit % kLimbBits;
-    Limb v = a[w] >> shift;
-    if (shift > kLimbBits - kDigitBits && w + 1 < n) v |= a[w + 1] << (kLimbBits - shift);
-    d[k] = v & kDigitMask;
-  }
+// 13 limbs hold exactly 16 digits: the conversions go a group at a time, where every shift is
+// a constant.
+constexpr int kGroupLimbs = 13;
+constexpr int kGroupDigits = 16;
+static_assert(kGroupLimbs * kLimbBits == kGroupDigits * kDigitBits);
+
+// Digit k of the 13 limbs at a: it starts at bit 52k of limb w and takes the bits above it from
+// limb w + 1 unless it ends in limb w. One function per k, so that every shift is a constant.
+template <int k>
+inline Limb DigitOfGroup(const Limb* a) {
+  constexpr int w = kDigitBits * k / kLimbBits;
+  constexpr int shift = kDigitBits * k % kLimbBits;
+  Limb v = a[w] >> shift;
+  if constexpr (shift > kLimbBits - kDigitBits) v |= a[w + 1] << (kLimbBits - shift);
+  return v & kDigitMask;
 }
 
-// r[0..rn) := the sum of t[k]·2^(52k) over k < count, a number below 2^(64·rn).
-void FromSums(Limb* r, int rn, const Limb* t, int count) {
-  Wide bits = 0;  // the digits not yet stored, from bit 0
-  int held = 0;
+// Limb i of the 16 digits at d: the two or three digits under it.
+template <int i>
+inline Limb LimbOfGroup(const Limb* d) {
+  constexpr int j = kLimbBits * i / kDigitBits;
+  constexpr int shift = kLimbBits * i % kDigitBits;
+  Limb limb = d[j] >> shift | d[j + 1] << (kDigitBits - shift);
+  if constexpr (shift > 2 * kDigitBits - kLimbBits) limb |= d[j + 2] << (2 * kDigitBits - shift);
+  return limb;
+}
+
+// d[0..16) := the digits of the 13 limbs at a.
+template <std::size_t... k>
+inline void GroupToDigits(Limb* d, const Limb* a, std::index_sequence<k...>) {
+  ((d[k] = DigitOfGroup<static_cast<int>(k)>(a)), ...);
+}
+inline void GroupToDigits(Limb* d, const Limb* a) {
+  GroupToDigits(d, a, std::make_index_sequence<kGroupDigits>());
+}
+
+// r[0..13) := the 13 limbs of the 16 digits at d.
+template <std::size_t... i>
+inline void GroupFromDigits(Limb* r, const Limb* d, std::index_sequence<i...>) {
+  ((r[i] = LimbOfGroup<static_cast<int>(i)>(d)), ...);
+}
+inline void GroupFromDigits(Limb* r, const Limb* d) {
+  GroupFromDigits(r, d, std::make_index_sequence<kGroupLimbs>());
+}
+
+// d[0..DigitsFor(n)) := the 52-bit digits of a[0..n), group by group; the last group from a copy
+// with zero limbs above a.
+void ToDigits(Limb* d, const Limb* a, int n) {
+  int i = 0;
+  for (; i + kGroupLimbs <= n; i += kGroupLimbs) {
+    GroupToDigits(d + i / kGroupLimbs * kGroupDigits, a + i);
+  }
+  if (i == n) return;
+  Limb rest[kGroupLimbs] = {};
+  std::copy(a + i, a + n, rest);
+  Limb digits[kGroupDigits];
+  GroupToDigits(digits, rest);
+  std::copy_n(digits, DigitsFor(n) - i / kGroupLimbs * kGroupDigits,
+              d + i / kGroupLimbs * kGroupDigits);
+}
+
+// r[0..rn) := the sum of t[k]·2^(52k) over k < count, a number below 2^(64·rn). The carries go
+// first, leaving 52-bit digits in t; then the limbs are gathered a group at a time, the last
+// one through a copy with zero digits above t's.
+void FromSums(Limb* r, int rn, Limb* t, int count) {
   Limb carry = 0;
-  int out = 0;
-  for (int k = 0; k < count && out < rn; ++k) {
+  for (int k = 0; k < count; ++k) {
     const Limb v = t[k] + carry;
     carry = v >> kDigitBits;
-    bits |= static_cast<Wide>(v & kDigitMask) << held;
-    held += kDigitBits;
-    if (held >= kLimbBits) {
-      r[out++] = Low(bits);
-      bits >>= kLimbBits;
-      held -= kLimbBits;
-    }
+    t[k] = v & kDigitMask;
   }
-  for (; out < rn; ++out) {
-    r[out] = Low(bits);
-    bits >>= kLimbBits;
+  assert(carry == 0);
+  int i = 0;
+  int k = 0;
+  for (; i + kGroupLimbs <= rn && k + kGroupDigits <= count; i += kGroupLimbs, k += kGroupDigits) {
+    GroupFromDigits(r + i, t + k);
+  }
+  while (i < rn) {
+    Limb digits[kGroupDigits] = {};
+    std::copy(t + k, t + std::min(count, k + kGroupDigits), digits);
+    Limb limbs[kGroupLimbs];
+    GroupFromDigits(limbs, digits);
+    const int take = std::min(kGroupLimbs, rn - i);
+    std::copy_n(limbs, take, r + i);
+    i += take;
+    k += kGroupDigits;
   }
 }
 
