@@ -200,17 +200,20 @@ __attribute__((target("avx512f"))) inline __m512i Below(__m512i high, __m512i be
 
 // t[0..count) += the digit sums of a_i · b[0..nb) over the digits a_i with i = c mod stride,
 // read from base[j] = b[j], base[-kPad..0) and base[nb..nb+kPad) zero; count a multiple of kStep
-// above every digit of the product. With a stride of 8, base - c is 64-byte aligned, and so is
-// every window b[k0-i..] of these i: the loads never cross a cache line. With triangle, a is b
-// and only the products a_i·a_j with i < j count: below digit k0/2 every lane of a window has
-// j > i, and the few i above it take their lanes by mask.
+// above every digit of the product. With a stride of 8, base is 64-byte aligned and the sixteen
+// digits k0.. formed at once start at a k0 = c mod 8, from c on (the digits below c have no
+// product a_i·b_j with i = c mod 8): every window b[k0-i..] of these i is aligned, and its loads
+// never cross a cache line. t[count..count+16) is there for the last sixteen, which take
+// nothing above count. With triangle, a is b and only the products a_i·a_j with i < j count:
+// for 2i < k0 every lane of a window has j > i, and the few i above them take their lanes by
+// mask.
 template <bool triangle, int stride>
 __attribute__((target("avx512f,avx512ifma"))) void AddSums(Limb* t, const Limb* a, int na,
                                                            const Limb* base, int nb, int count,
                                                            int c) {
   static_assert(stride == 1 || stride == 8);
   __m512i below = _mm512_setzero_si512();  // high halves whose lane 7 belongs to digit k0
-  for (int k0 = 0; k0 < count; k0 += kStep) {
+  for (int k0 = c; k0 < count; k0 += kStep) {
     __m512i lo0 = _mm512_setzero_si512();
     __m512i lo1 = lo0;
     __m512i hi0 = lo0;
@@ -220,7 +223,8 @@ __attribute__((target("avx512f,avx512ifma"))) void AddSums(Limb* t, const Limb* 
     __m512i odd_hi0 = lo0;
     __m512i odd_hi1 = lo0;
     const int last = std::min(na - 1, k0 + kStep - 1);
-    const int end = triangle ? std::min(last + 1, k0 / 2) : last + 1;  // of the whole windows
+    // The i below end take whole windows: for a square those with 2i < k0.
+    const int end = triangle ? std::min(last + 1, (k0 + 1) / 2) : last + 1;
     const int first = std::max(0, k0 - nb + 1);
     int i = first + ((c - first) & (stride - 1));
     for (; i + stride < end; i += 2 * stride) {
@@ -236,7 +240,7 @@ __attribute__((target("avx512f,avx512ifma"))) void AddSums(Limb* t, const Limb* 
       i += stride;
     }
     if constexpr (triangle) {
-      for (; i <= std::min(last, k0 / 2 + 7); i += stride) {
+      for (; i <= std::min(last, (k0 + 14) / 2); i += stride) {
         const unsigned lanes = 0xffffu << (2 * i - k0 + 1);  // those with j = k0 + lane - i > i
         const __m512i x = _mm512_set1_epi64(static_cast<long long>(a[i]));
         VLN_IFMA_MASKED_STEP(x, base + k0 - i, static_cast<__mmask8>(lanes),
@@ -260,14 +264,14 @@ __attribute__((target("avx512f,avx512ifma"))) void AddSums(Limb* t, const Limb* 
 #undef VLN_IFMA_MASKED_STEP
 
 // t[0..count) := the digit sums of a[0..na) · b[0..nb), or with triangle (a is b) those of the
-// products a_i·a_j with i < j. A short b is copied once between its zero digits and every i
-// runs in one pass, its windows across cache lines half the time. From kIfmaPassesThreshold
-// digits b is copied eight times instead, each time placed so that the windows of one residue
-// of i mod 8 are aligned, and t gathers the eight passes: the loads that cross a line cost more
-// there than the passes.
+// products a_i·a_j with i < j; t[count..count+16) is room for AddSums. b is
+// copied between zero digits, at a 64-byte boundary. A short b's every i runs in one pass, its
+// windows across cache lines most of the time; from kIfmaPassesThreshold digits each residue of
+// i mod 8 has a pass of aligned windows of its own: the loads that cross a line cost more there
+// than the passes.
 template <bool triangle>
 void Sums(Limb* t, int count, const Limb* a, int na, const Limb* b, int nb) {
-  std::fill_n(t, count, 0);
+  std::fill_n(t, count + kStep, 0);
   Scratch scratch;
   // Room for kPad + 7 + nb + kPad digits from a 64-byte boundary.
   Limb* room = scratch.Take(kPad + 7 + nb + kPad + 7);
@@ -279,13 +283,10 @@ void Sums(Limb* t, int count, const Limb* a, int na, const Limb* b, int nb) {
     return;
   }
   Limb* copy = room + (-reinterpret_cast<std::uintptr_t>(room) / sizeof(Limb) & 7);
-  for (int c = 0; c < 8 && c < na; ++c) {
-    Limb* base = copy + kPad + c;
-    std::fill(copy, base, 0);
-    std::copy_n(b, nb, base);
-    std::fill_n(base + nb, kPad, 0);
-    AddSums<triangle, 8>(t, a, na, base, nb, count, c);
-  }
+  std::fill_n(copy, kPad, 0);
+  std::copy_n(b, nb, copy + kPad);
+  std::fill_n(copy + kPad + nb, kPad, 0);
+  for (int c = 0; c < 8 && c < na; ++c) AddSums<triangle, 8>(t, a, na, copy + kPad, nb, count, c);
 }
 
 // The number of digit sums a product of na and nb digits is formed in.
@@ -304,7 +305,7 @@ void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   Scratch scratch;
   Limb* a_digits = scratch.Take(na);
   Limb* b_digits = scratch.Take(nb);
-  Limb* t = scratch.Take(count);
+  Limb* t = scratch.Take(count + kStep);  // room for Sums above the sums
   ToDigits(a_digits, a, an);
   ToDigits(b_digits, b, bn);
   Sums<false>(t, count, a_digits, na, b_digits, nb);
@@ -322,7 +323,7 @@ void Sqr(Limb* r, const Limb* a, int n) {
   const int count = SumCount(digits, digits);
   Scratch scratch;
   Limb* d = scratch.Take(digits);
-  Limb* t = scratch.Take(count);
+  Limb* t = scratch.Take(count + kStep);  // room for Sums above the sums
   ToDigits(d, a, n);
   if (n < kIfmaTriangleThreshold) {
     Sums<false>(t, count, d, digits, d, digits);

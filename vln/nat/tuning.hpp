@@ -21,13 +21,13 @@ inline constexpr int kToom3SqrThreshold = 120;
 // Where the processor has AVX-512 IFMA: products whose shorter operand has this many limbs, and
 // squares of this many, go by the product in 52-bit digits instead (vln/nat/ifma.cpp). It does
 // every digit product, so squares, which the others form in half the steps, start later.
-inline constexpr int kIfmaMulThreshold = 32;
-inline constexpr int kIfmaSqrThreshold = 56;
+inline constexpr int kIfmaMulThreshold = 28;
+inline constexpr int kIfmaSqrThreshold = 44;
 // From here on that square forms each product a_i·a_j with i < j once and doubles them.
 inline constexpr int kIfmaTriangleThreshold = 176;
 // The IFMA product's operands of this many 52-bit digits (the shorter one) go in eight passes
 // of aligned loads rather than one of loads across cache lines.
-inline constexpr int kIfmaPassesThreshold = 50;
+inline constexpr int kIfmaPassesThreshold = 40;
 
 // Division: quotients and divisors below this many limbs go by schoolbook, longer ones by
 // recursive halves.
