@@ -202,16 +202,6 @@ void InstallSignalHandlers() {
   }
 }
 
-// A failed write to stdout ends the program. A closed pipe ends it at once and quietly, by
-// SIGPIPE, as a tool that leaves SIGPIPE alone ends, so that a shell sees 128 + SIGPIPE; any
-// other failure, a full disk for one, is reported in one line on stderr, exit code 1.
-[[noreturn]] void EndByWriteError(int error) {
-  if (error == EPIPE) EndBySignal(SIGPIPE, false);
-  Report(WriteError(error));
-  terminal::Restore();
-  std::exit(kExitFailure);
-}
-
 class PosixServices : public Services, private Keyboard {
  public:
   PosixServices() {
@@ -281,6 +271,14 @@ class PosixServices : public Services, private Keyboard {
     Report(what);
     terminal::Restore();
     std::exit(code);
+  }
+
+  // A failed write to stdout ends the program. A closed pipe ends it at once and quietly, by
+  // SIGPIPE, as a tool that leaves SIGPIPE alone ends, so that a shell sees 128 + SIGPIPE; any
+  // other failure, a full disk for one, is reported in one line on stderr, exit code 1.
+  [[noreturn]] static void EndByWriteError(int error) {
+    if (error == EPIPE) EndBySignal(SIGPIPE, false);
+    Fail(WriteError(error), kExitFailure);
   }
 
   static void AtExit();
