@@ -14,7 +14,8 @@ void Help(std::string_view dialogue) {
   platform::WriteText(dialogue);
   platform::WriteText(
       "Exit status: 0 at a normal end; 1 after an error of the unit, a failed write or\n"
-      "when memory runs out; 2 for a number that cannot be read or a wrong argument.\n");
+      "when memory runs out; 2 for a number that cannot be read or a wrong argument;\n"
+      "141 (killed by SIGPIPE) when the reader of a pipe to it has gone.\n");
   platform::WriteText("Manual: man " + name + " (man/" + name + ".1 in the sources).\n");
 }
 

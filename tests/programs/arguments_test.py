@@ -30,7 +30,8 @@ def help_text(name):
     return (f"Usage: {name} [--help | --version]\n"
             + DIALOGUE[name]
             + "Exit status: 0 at a normal end; 1 after an error of the unit, a failed write or\n"
-            "when memory runs out; 2 for a number that cannot be read or a wrong argument.\n"
+            "when memory runs out; 2 for a number that cannot be read or a wrong argument;\n"
+            "141 (killed by SIGPIPE) when the reader of a pipe to it has gone.\n"
             f"Manual: man {name} (man/{name}.1 in the sources).\n")
 
 
