@@ -88,8 +88,6 @@ def table(rows):
     for row in rows:
         ratios = row["ratios"]
         target = verdict(row)
-        if row["error"]:
-            target = (target + ", " if target else "") + row["error"]
         faster = row["vln_faster_than"]
         versus = ", ".join(f"{SHORT[name]} {'yes' if faster[name] else 'no'}"
                            for name, _ in PEERS if name in faster)
@@ -102,11 +100,14 @@ def table(rows):
 
 
 def verdict(row):
-    if row["target"] is None:
-        return ""
-    shown = f"<= {row['target']:g}"
-    if row["met"] is not None:
-        shown += " met" if row["met"] else " MISSED"
+    """The row's target and whether this run met it, then its error, if any."""
+    shown = ""
+    if row["target"] is not None:
+        shown = f"<= {row['target']:g}"
+        if row["met"] is not None:
+            shown += " met" if row["met"] else " MISSED"
+    if row["error"]:
+        shown = (shown + ", " if shown else "") + row["error"]
     return shown
 
 
@@ -115,12 +116,9 @@ def console_table(rows):
     head = ("case", "vln", "GMP", "vln/GMP", "target")
     lines = [head]
     for row in rows:
-        shown = verdict(row)
-        if row["error"]:
-            shown = (shown + ", " if shown else "") + row["error"]
         lines.append((row["case"], format_time(row["times_ns"].get("vln")),
                       format_time(row["times_ns"].get("gmp")),
-                      format_ratio(row["ratios"].get("vln")), shown))
+                      format_ratio(row["ratios"].get("vln")), verdict(row)))
     width = [max(len(line[i]) for line in lines) for i in range(4)]
     return "\n".join(f"{line[0]:<{width[0]}}  {line[1]:>{width[1]}}  {line[2]:>{width[2]}}  "
                      f"{line[3]:>{width[3]}}  {line[4]}".rstrip() for line in lines)
