@@ -19,9 +19,10 @@ Scenarios:
   stopped      Ctrl-Z and continue while the output waits on a full pipe: the output goes on
 
 Every run must end by itself within its time limit, never by a signal (but for the signals the
-terminal scenario sends and SIGPIPE on a closed pipe), with exit code 0, 1 or 2. Code 2 (input error) and the platform's code 1
-(output or heap failure) leave a one-line report "<program>: ..." on stderr; a code 1 from the
-unit's Fatal has its message as the last line on stdout instead. Code 0 leaves stderr empty.
+terminal scenario sends and SIGPIPE on a closed pipe), with exit code 0, 1 or 2. Code 2 (input
+error) and the platform's code 1 (output or heap failure) leave a one-line report
+"<program>: ..." on stderr; a code 1 from the unit's Fatal has its message as the last line on
+stdout instead. Code 0 leaves stderr empty.
 """
 
 import contextlib
