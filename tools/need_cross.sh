@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # Makes this machine ready for a cross build: tools/need_cross.sh TARGET (i386, s390x or aarch64,
-# the names of the CMake presets) installs the target's cross compiler, qemu-user and GoogleTest's
-# sources when they are missing, and unpacks Debian's libgmp-dev for the target into
+# the names of the CMake presets and of the toolchain files, which give the target's triplet,
+# Debian architecture and qemu-user program) installs the target's cross compiler, qemu-user and
+# GoogleTest's sources when they are missing, and unpacks Debian's libgmp-dev for the target into
 # build/sysroot/ARCH (ARCH as Debian names it), with pkg-config files that point into it. The
 # package is unpacked, not installed, so that the host's own libraries are never changed,
 # whichever libc version the target's needs. The tests link the target's programs statically, so
 # the static libraries are all it takes.
 set -euo pipefail
 target=${1:?usage: need_cross.sh i386|s390x|aarch64}
-case $target in
-  i386) arch=i386 triplet=i686-linux-gnu qemu= ;;
-  s390x) arch=s390x triplet=s390x-linux-gnu qemu=qemu-s390x ;;
-  aarch64) arch=arm64 triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
-  *) echo "need_cross.sh: unknown target $target" >&2; exit 2 ;;
-esac
 cd "$(dirname "$0")/.."
+
+# The target's names, as its toolchain file sets them: set(VLN_<NAME> <value>).
+toolchain=cmake/toolchains/$target.cmake
+setting() { sed -n "s/^set(VLN_$1 \(.*\))\$/\1/p" "$toolchain"; }
+if [[ $target =~ ^[a-z0-9_]+$ && -f $toolchain ]]; then
+  triplet=$(setting TRIPLET) arch=$(setting DEBIAN_ARCH) qemu=$(setting QEMU)
+fi
+if [[ -z ${triplet:-} || -z ${arch:-} ]]; then
+  echo "need_cross.sh: unknown target $target" >&2
+  exit 2
+fi
 
 source tools/need.sh
 need_command "$triplet-g++" "g++-$triplet"

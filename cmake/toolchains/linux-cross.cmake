@@ -1,7 +1,7 @@
 # What every cross build here shares; the files beside this one name the target and include it.
 # Before: VLN_TRIPLET (the GNU triplet of Debian's cross compiler), VLN_DEBIAN_ARCH (Debian's
-# name of the architecture, for tools/need_cross.sh) and, for a target this machine cannot run,
-# VLN_QEMU (the qemu-user program that runs it).
+# name of the architecture) and, for a target this machine cannot run, VLN_QEMU (the qemu-user
+# program that runs it); tools/need_cross.sh reads all three from those files, one set(...) a line.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${VLN_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${VLN_TRIPLET}-g++)
