@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "support/product_operands.hpp"
+#include "support/limbs.hpp"
 #include "vln/nat/kernels.hpp"
 
 namespace vln::nat {

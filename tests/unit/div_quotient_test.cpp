@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/limbs.hpp"
 #include "support/random_numbers.hpp"
 #include "vln/nat/nat.hpp"
 
@@ -16,25 +17,12 @@ namespace vln::test {
 namespace {
 
 using nat::Limb;
-using Limbs = std::vector<Limb>;
+using nat::test::Limbs;
+using nat::test::LimbsOf;
+using nat::test::ValueOf;
 
 constexpr int kMaxDividend = 500;
 constexpr int kMaxDivisor = 250;
-
-mpz_class ValueOf(const Limbs& a) {
-  mpz_class value;
-  if (!a.empty()) mpz_import(value.get_mpz_t(), a.size(), -1, sizeof(Limb), 0, 0, a.data());
-  return value;
-}
-
-// The n limbs of value, which must fit them.
-Limbs LimbsOf(const mpz_class& value, int n) {
-  Limbs a(static_cast<std::size_t>(n), 0);
-  std::size_t count = 0;
-  mpz_export(a.data(), &count, -1, sizeof(Limb), 0, 0, value.get_mpz_t());
-  EXPECT_LE(count, a.size());
-  return a;
-}
 
 Limb RandomLimb(std::mt19937_64& random) {
   // Now and then a limb of all zeros or all ones, the values that carries run through.

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/product_operands.hpp"
+#include "support/limbs.hpp"
 
 namespace vln::nat {
 namespace {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/expected.hpp"
+#include "support/limbs.hpp"
 #include "support/random_numbers.hpp"
 #include "vln/nat/convert.hpp"
 #include "vln/nat/nat.hpp"
@@ -333,16 +334,9 @@ TEST_F(MulDivDifferential, DivideMatchesGmp) {
 
 // The limb layer on its own, which other operations use directly: every routine against GMP.
 using nat::Limb;
-using Limbs = std::vector<Limb>;
-
-mpz_class FromLimbs(const Limb* a, int n) {
-  mpz_class value;
-  if (n > 0) mpz_import(value.get_mpz_t(), static_cast<std::size_t>(n), -1, sizeof(Limb), 0, 0, a);
-  return value;
-}
-mpz_class FromLimbs(const Limbs& a) {
-  return FromLimbs(a.data(), static_cast<int>(a.size()));
-}
+using nat::test::Limbs;
+using nat::test::LimbsOf;
+using nat::test::ValueOf;
 
 Limbs RandomLimbs(std::mt19937_64& random, int n) {
   const std::vector<std::uint16_t> words = RandomWords(random, nat::kWordsPerLimb * n);
@@ -363,36 +357,36 @@ TEST(MulDivDifferentialLimbs, LimbRoutinesMatchGmp) {
     const Limbs a = RandomLimbs(random, n);
     const Limbs b = RandomLimbs(random, n);
     const Limb m = RandomLimbs(random, 1)[0];
-    const mpz_class va = FromLimbs(a);
-    const mpz_class vb = FromLimbs(b);
+    const mpz_class va = ValueOf(a);
+    const mpz_class vb = ValueOf(b);
     const mpz_class limbs_top = Power2(nat::kLimbBits * n);
     const std::string what = "case " + std::to_string(c) + ", " + std::to_string(n) + " limbs";
     Limbs r(static_cast<std::size_t>(n));
 
     Limb out = nat::Add(r.data(), a.data(), b.data(), n);
-    EXPECT_EQ(FromLimbs(r) + out * limbs_top, va + vb) << what;
+    EXPECT_EQ(ValueOf(r) + out * limbs_top, va + vb) << what;
     out = nat::Sub(r.data(), a.data(), b.data(), n);
-    EXPECT_EQ(FromLimbs(r) - out * limbs_top, va - vb) << what;
+    EXPECT_EQ(ValueOf(r) - out * limbs_top, va - vb) << what;
     out = nat::Add1(r.data(), a.data(), n, m);
-    EXPECT_EQ(FromLimbs(r) + out * limbs_top, va + m) << what;
+    EXPECT_EQ(ValueOf(r) + out * limbs_top, va + m) << what;
     out = nat::Sub1(r.data(), a.data(), n, m);
-    EXPECT_EQ(FromLimbs(r) - out * limbs_top, va - m) << what;
+    EXPECT_EQ(ValueOf(r) - out * limbs_top, va - m) << what;
     out = nat::Mul1(r.data(), a.data(), n, m);
-    EXPECT_EQ(FromLimbs(r) + mpz_class(out) * limbs_top, va * m) << what;
+    EXPECT_EQ(ValueOf(r) + mpz_class(out) * limbs_top, va * m) << what;
     r = b;
     out = nat::AddMul1(r.data(), a.data(), n, m);
-    EXPECT_EQ(FromLimbs(r) + mpz_class(out) * limbs_top, vb + va * m) << what;
+    EXPECT_EQ(ValueOf(r) + mpz_class(out) * limbs_top, vb + va * m) << what;
     r = b;
     out = nat::SubMul1(r.data(), a.data(), n, m);
-    EXPECT_EQ(FromLimbs(r) - mpz_class(out) * limbs_top, vb - va * m) << what;
+    EXPECT_EQ(ValueOf(r) - mpz_class(out) * limbs_top, vb - va * m) << what;
 
     const unsigned shift = 1 + static_cast<unsigned>(random() % (nat::kLimbBits - 1));
     r = a;
     out = nat::ShiftLeft(r.data(), r.data(), n, shift);
-    EXPECT_EQ(FromLimbs(r) + mpz_class(out) * limbs_top, va << shift) << what;
+    EXPECT_EQ(ValueOf(r) + mpz_class(out) * limbs_top, va << shift) << what;
     r = a;
     out = nat::ShiftRight(r.data(), r.data(), n, shift);
-    EXPECT_EQ(FromLimbs(r), va >> shift) << what;
+    EXPECT_EQ(ValueOf(r), va >> shift) << what;
     EXPECT_EQ(mpz_class(out) >> (nat::kLimbBits - shift), va % Power2(static_cast<int>(shift)))
         << what;
 
@@ -405,18 +399,18 @@ TEST(MulDivDifferentialLimbs, LimbRoutinesMatchGmp) {
     const int bn = static_cast<int>(y.size());
     Limbs product(static_cast<std::size_t>(an + bn));
     nat::Mul(product.data(), x.data(), an, square ? x.data() : y.data(), bn);
-    EXPECT_EQ(FromLimbs(product), FromLimbs(x) * FromLimbs(y)) << what;
+    EXPECT_EQ(ValueOf(product), ValueOf(x) * ValueOf(y)) << what;
     if (square) {
       Limbs sqr(static_cast<std::size_t>(2 * an));
       nat::Sqr(sqr.data(), x.data(), an);
-      EXPECT_EQ(FromLimbs(sqr), FromLimbs(x) * FromLimbs(x)) << what << ", Sqr";
+      EXPECT_EQ(ValueOf(sqr), ValueOf(x) * ValueOf(x)) << what << ", Sqr";
     }
 
     // Short division, in place too, by any nonzero limb.
     const Limb divisor = m != 0 ? m >> (random() % nat::kLimbBits) | 1 : 3;
     r = a;
     const Limb rem = nat::DivRem1(r.data(), r.data(), n, divisor);
-    EXPECT_EQ(FromLimbs(r), va / mpz_class(divisor)) << what;
+    EXPECT_EQ(ValueOf(r), va / mpz_class(divisor)) << what;
     EXPECT_EQ(mpz_class(rem), va % mpz_class(divisor)) << what;
 
     // Long division by a divisor of 2 to n limbs.
@@ -427,8 +421,8 @@ TEST(MulDivDifferentialLimbs, LimbRoutinesMatchGmp) {
       Limbs q(static_cast<std::size_t>(n - dn + 1));
       Limbs remainder(static_cast<std::size_t>(dn));
       nat::DivRem(q.data(), remainder.data(), a.data(), n, d.data(), dn);
-      EXPECT_EQ(FromLimbs(q), va / FromLimbs(d)) << what;
-      EXPECT_EQ(FromLimbs(remainder), va % FromLimbs(d)) << what;
+      EXPECT_EQ(ValueOf(q), va / ValueOf(d)) << what;
+      EXPECT_EQ(ValueOf(remainder), va % ValueOf(d)) << what;
     }
   }
 }
@@ -455,16 +449,16 @@ constexpr Limb kGuard = static_cast<Limb>(0xC3C3C3C3C3C3C3C3u);
 void ExpectProduct(const Limbs& a, const Limbs& b, bool square, const std::string& what) {
   const int an = static_cast<int>(a.size());
   const int bn = static_cast<int>(b.size());
-  const mpz_class expected = FromLimbs(a) * FromLimbs(b);
+  const mpz_class expected = ValueOf(a) * ValueOf(b);
   Limbs r(static_cast<std::size_t>(an + bn + 2), kGuard);
   nat::Mul(r.data() + 1, a.data(), an, square ? a.data() : b.data(), bn);
-  EXPECT_EQ(FromLimbs(r.data() + 1, an + bn), expected) << what;
+  EXPECT_EQ(ValueOf(r.data() + 1, an + bn), expected) << what;
   EXPECT_EQ(r.front(), kGuard) << what;
   EXPECT_EQ(r.back(), kGuard) << what;
   if (!square) return;
   r.assign(r.size(), kGuard);
   nat::Sqr(r.data() + 1, a.data(), an);
-  EXPECT_EQ(FromLimbs(r.data() + 1, 2 * an), expected) << what << ", Sqr";
+  EXPECT_EQ(ValueOf(r.data() + 1, 2 * an), expected) << what << ", Sqr";
   EXPECT_EQ(r.front(), kGuard) << what << ", Sqr";
   EXPECT_EQ(r.back(), kGuard) << what << ", Sqr";
 }
@@ -586,9 +580,9 @@ Limbs MakeDivisor(std::mt19937_64& random, int dn, DivisorShape shape) {
 
 // A dividend of exactly an limbs (zero limbs on top allowed).
 Limbs MakeDividend(std::mt19937_64& random, int an, const Limbs& d, DividendShape shape) {
-  const mpz_class dv = FromLimbs(d);
+  const mpz_class dv = ValueOf(d);
   const mpz_class top = Power2(nat::kLimbBits * an);
-  mpz_class value = FromLimbs(RandomLimbs(random, an));
+  mpz_class value = ValueOf(RandomLimbs(random, an));
   switch (shape) {
     case DividendShape::kRandom:
       break;
@@ -610,12 +604,10 @@ Limbs MakeDividend(std::mt19937_64& random, int an, const Limbs& d, DividendShap
       break;
     }
     case DividendShape::kZerosOnTop:
-      value = FromLimbs(RandomLimbs(random, 1 + static_cast<int>(random() % an)));
+      value = ValueOf(RandomLimbs(random, 1 + static_cast<int>(random() % an)));
       break;
   }
-  Limbs a(static_cast<std::size_t>(an), 0);
-  mpz_export(a.data(), nullptr, -1, sizeof(Limb), 0, 0, value.get_mpz_t());
-  return a;
+  return LimbsOf(value, static_cast<std::size_t>(an));
 }
 
 // DivRem's quotient and remainder, every limb of both, against GMP.
@@ -627,10 +619,10 @@ void ExpectDivRem(const Limbs& a, const Limbs& d, const std::string& what) {
   Limbs q(static_cast<std::size_t>(an - dn + 1), static_cast<Limb>(0x5A5A5A5A5A5A5A5Au));
   Limbs rem(static_cast<std::size_t>(dn), static_cast<Limb>(0xA5A5A5A5A5A5A5A5u));
   nat::DivRem(q.data(), rem.data(), a.data(), an, d.data(), dn);
-  const mpz_class va = FromLimbs(a);
-  const mpz_class vd = FromLimbs(d);
-  EXPECT_EQ(FromLimbs(q), va / vd) << what;
-  EXPECT_EQ(FromLimbs(rem), va % vd) << what;
+  const mpz_class va = ValueOf(a);
+  const mpz_class vd = ValueOf(d);
+  EXPECT_EQ(ValueOf(q), va / vd) << what;
+  EXPECT_EQ(ValueOf(rem), va % vd) << what;
   EXPECT_EQ(a, a_before) << what;
   EXPECT_EQ(d, d_before) << what;
 }

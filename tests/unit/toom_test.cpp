@@ -14,10 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "support/limbs.hpp"
+
 namespace vln::nat {
 namespace {
 
-using Limbs = std::vector<Limb>;
+using test::Limbs;
+using test::LimbsOf;
+using test::ValueOf;
 
 constexpr int kLongest = 260;
 
@@ -81,18 +85,9 @@ Limbs Operand(std::mt19937_64& random, int n, Fill fill) {
   return a;
 }
 
-mpz_class ValueOf(const Limbs& a) {
-  mpz_class value;
-  mpz_import(value.get_mpz_t(), a.size(), -1, sizeof(Limb), 0, 0, a.data());
-  return value;
-}
-
 // The 2n limbs of a · b, for a and b of n limbs, by GMP.
 Limbs GmpProduct(const Limbs& a, const Limbs& b) {
-  const mpz_class product = ValueOf(a) * ValueOf(b);
-  Limbs r(2 * a.size());
-  mpz_export(r.data(), nullptr, -1, sizeof(Limb), 0, 0, product.get_mpz_t());
-  return r;
+  return LimbsOf(ValueOf(a) * ValueOf(b), 2 * a.size());
 }
 
 constexpr Fill kFills[] = {Fill::kRandom, Fill::kOnes, Fill::kMiddleOnes};
