@@ -69,7 +69,7 @@ bench:
 # The crossovers of the limb layer's thresholds on this machine, with the lines for
 # vln/nat/tuning.hpp; see README.md.
 tune:
-	cmake --preset bench >/dev/null
+	@$(MAKE) configure PRESET=bench
 	cmake --build --preset bench --target vln_tune
 	./build/bench/bin/vln_tune
 
