@@ -49,19 +49,19 @@ void Multiply(const Vln& y, Vln& x) {
   Vln& acc = OwnProdAcc();
   int stored = std::max(m, 0);  // ProdAcc's words known to hold the product or zero
   if (an <= kSmallLimbs && bn <= kSmallLimbs) {
-    nat::Limb a[kSmallLimbs], b[kSmallLimbs];
-    nat::Limb p[2 * kSmallLimbs] = {};  // zero limbs above the product's an + bn
+    nat::Limb a[kSmallLimbs], b[kSmallLimbs], p[2 * kSmallLimbs];
     // A partial top limb is loaded whole and masked, or stored whole and merged, where the
     // record's capacity covers its words.
     nat::FromWords<kSmallLimbs * kLimbWords>(a, x.Words, xn, x.MaxLen);
     nat::FromWords<kSmallLimbs * kLimbWords>(b, y.Words, yn, y.MaxLen);
     nat::MulShort(p, a, an, b, bn);
     if (m > 0) {
-      // ProdAcc takes all the product's limbs when it has room, zeros above m included.
-      if (max_words >= 2 * kSmallLimbs * kLimbWords) {
-        nat::ToWords<2 * kSmallLimbs * kLimbWords>(acc.Words, p, 2 * kSmallLimbs * kLimbWords,
-                                                   2 * kSmallLimbs * kLimbWords);
-        stored = 2 * kSmallLimbs * kLimbWords;
+      // ProdAcc takes the product's whole limbs when it has room, the zero words above m in
+      // the top one included, so that fewer of its words are left to clear.
+      const int limb_words = (an + bn) * kLimbWords;
+      if (max_words >= limb_words) {
+        nat::ToWords<2 * kSmallLimbs * kLimbWords>(acc.Words, p, limb_words, limb_words);
+        stored = limb_words;
       } else {
         nat::ToWords<2 * kSmallLimbs * kLimbWords>(acc.Words, p, m, max_words);
       }
