@@ -20,7 +20,7 @@ namespace {
 constexpr int kSmallLimbs = nat::kShortLimbs / 2;
 constexpr int kLimbWords = nat::kWordsPerLimb;
 
-void ClearAccumulators(int stored, int max_words);
+void ClearAccumulators(Vln& acc, int stored, int max_words);
 void ZeroAccumulators(int max_words);
 void StoreProduct(Vln& x, const nat::Nat& product, int m, std::int16_t sign);
 
@@ -83,7 +83,7 @@ void Multiply(const Vln& y, Vln& x) {
     }
     StoreProduct(x, product, m, sign);
   }
-  ClearAccumulators(stored, max_words);
+  ClearAccumulators(acc, stored, max_words);
 }
 
 void MulInt(std::int16_t n, Vln& x) {
@@ -93,12 +93,13 @@ void MulInt(std::int16_t n, Vln& x) {
 
 namespace {
 
-// ProdAcc's words from stored up to max_words := 0, and CarryAcc's words below max_words. While
+// ProdAcc's words (prod_acc is ProdAcc) from stored up to max_words := 0, and CarryAcc's words
+// below max_words. While
 // the unit's record holds, only the words it wrote since are stored to. Otherwise the
 // accumulators are mostly zero there already: reading the words is cheaper than storing to all
 // of them, so they are stored only when one is not zero; and the record starts again.
-void ClearAccumulators(int stored, int max_words) {
-  std::uint16_t* acc = OwnProdAcc().Words;
+void ClearAccumulators(Vln& prod_acc, int stored, int max_words) {
+  std::uint16_t* acc = prod_acc.Words;
   AccumulatorRecord* known = KnownAccumulators();
   if (known != nullptr && known->max_words == max_words) {
     if (known->prod_end > stored) std::fill(acc + stored, acc + known->prod_end, 0);
@@ -176,8 +177,9 @@ void Power(std::int16_t n, Vln& x) {
     x.Len = static_cast<std::int16_t>(words);
     x.Sign = SignPower(base.Sign, made + 1);
     if (made == calls) {
-      std::copy_n(x.Words, words, OwnProdAcc().Words);
-      ClearAccumulators(words, max_words);
+      Vln& acc = OwnProdAcc();
+      std::copy_n(x.Words, words, acc.Words);
+      ClearAccumulators(acc, words, max_words);
     }
   }
   if (made < calls) ZeroAccumulators(max_words);
