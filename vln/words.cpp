@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -66,6 +67,76 @@ struct Minus {
   }
 };
 
+#if defined(__x86_64__) && !defined(VLN_PORTABLE_KERNELS)
+// The chunks on x86-64: k chunks of r := a op b in assembler, the carry kept in the flags from
+// the first chunk to the last. The loop counts with inc, dec and lea and tests with jrcxz,
+// which leave the carry flag alone, so that it never has to be saved and restored: first the
+// k mod 4 single chunks, then turns of four. An index from -k up to 0 addresses all three
+// arrays from their ends. The build with portable kernels pins the C++ turns below instead.
+// One instruction a line.
+// clang-format off
+#define VLN_CHUNK_LOOP(step)                      \
+  "btl $0, %k[carry]\n\t"                         \
+  "jrcxz 2f\n"                                    \
+  "1:\n\t"                                        \
+  "movq (%[a],%[i],8), %[t0]\n\t"                 \
+  step " (%[b],%[i],8), %[t0]\n\t"                \
+  "movq %[t0], (%[r],%[i],8)\n\t"                 \
+  "incq %[i]\n\t"                                 \
+  "decq %%rcx\n\t"                                \
+  "jnz 1b\n"                                      \
+  "2:\n\t"                                        \
+  "movq %[turns], %%rcx\n\t"                      \
+  "jrcxz 4f\n"                                    \
+  "3:\n\t"                                        \
+  "movq (%[a],%[i],8), %[t0]\n\t"                 \
+  "movq 8(%[a],%[i],8), %[t1]\n\t"                \
+  step " (%[b],%[i],8), %[t0]\n\t"                \
+  step " 8(%[b],%[i],8), %[t1]\n\t"               \
+  "movq %[t0], (%[r],%[i],8)\n\t"                 \
+  "movq %[t1], 8(%[r],%[i],8)\n\t"                \
+  "movq 16(%[a],%[i],8), %[t0]\n\t"               \
+  "movq 24(%[a],%[i],8), %[t1]\n\t"               \
+  step " 16(%[b],%[i],8), %[t0]\n\t"              \
+  step " 24(%[b],%[i],8), %[t1]\n\t"              \
+  "movq %[t0], 16(%[r],%[i],8)\n\t"               \
+  "movq %[t1], 24(%[r],%[i],8)\n\t"               \
+  "leaq 4(%[i]), %[i]\n\t"                        \
+  "decq %%rcx\n\t"                                \
+  "jnz 3b\n"                                      \
+  "4:\n\t"                                        \
+  "setc %[carry]\n\t"
+// clang-format on
+
+template <class Op>
+[[gnu::always_inline]] inline void ChunkLoop(Word* r, const Word* a, const Word* b, int k,
+                                             unsigned char& carry) {
+  std::ptrdiff_t i = -static_cast<std::ptrdiff_t>(k);
+  std::ptrdiff_t singles = k % 4;
+  const std::ptrdiff_t turns = k / 4;
+  Chunk t0, t1;
+  const Word* const a_end = a + kChunkWords * k;
+  const Word* const b_end = b + kChunkWords * k;
+  Word* const r_end = r + kChunkWords * k;
+  if constexpr (std::is_same_v<Op, Plus>) {
+    asm volatile(VLN_CHUNK_LOOP("adcq")
+                 : [i] "+r"(i), [carry] "+q"(carry), "+c"(singles), [t0] "=&r"(t0), [t1] "=&r"(t1)
+                 : [a] "r"(a_end), [b] "r"(b_end), [r] "r"(r_end), [turns] "r"(turns)
+                 : "cc", "memory");
+  } else {
+    asm volatile(VLN_CHUNK_LOOP("sbbq")
+                 : [i] "+r"(i), [carry] "+q"(carry), "+c"(singles), [t0] "=&r"(t0), [t1] "=&r"(t1)
+                 : [a] "r"(a_end), [b] "r"(b_end), [r] "r"(r_end), [turns] "r"(turns)
+                 : "cc", "memory");
+  }
+}
+#undef VLN_CHUNK_LOOP
+#define VLN_CHUNK_ASM 1
+#else
+#define VLN_CHUNK_ASM 0
+#endif
+
+#if !VLN_CHUNK_ASM
 // Chunks per turn of the main loop. The loop's own count and test overwrite the flags, so the
 // carry leaves them once a turn; eight chunks a turn keep that cost small.
 constexpr int kTurnChunks = 8;
@@ -78,6 +149,7 @@ void ChunkTurn(Word* r, const Word* a, const Word* b, unsigned char& carry,
                Op::Step(LoadChunk(a + kChunkWords * k), LoadChunk(b + kChunkWords * k), carry))),
    ...);
 }
+#endif
 
 // r[0..n) := a[0..n) op b[0..n) with a carry passed from each word to the next; returns the
 // carry out. Words go singly until r reaches an 8-byte boundary (numbers share their
@@ -93,10 +165,17 @@ unsigned CarryChain(Word* r, const Word* a, const Word* b, int n) {
     const int head = std::min(n, static_cast<int>((kChunkWords - misaligned) % kChunkWords));
     for (int i = 0; i < head; ++i) r[i] = Op::Step(a[i], b[i], carry);
     r += head, a += head, b += head, n -= head;
+#if VLN_CHUNK_ASM
+    const int chunks = n / kChunkWords;
+    ChunkLoop<Op>(r, a, b, chunks, carry);
+    r += kChunkWords * chunks, a += kChunkWords * chunks, b += kChunkWords * chunks;
+    n -= kChunkWords * chunks;
+#else
     constexpr int kTurnWords = kTurnChunks * kChunkWords;
     for (; n >= kTurnWords; n -= kTurnWords, r += kTurnWords, a += kTurnWords, b += kTurnWords) {
       ChunkTurn<Op>(r, a, b, carry, std::make_index_sequence<kTurnChunks>());
     }
+#endif
   }
   for (int i = 0; i < n; ++i) r[i] = Op::Step(a[i], b[i], carry);
   return carry;
