@@ -263,9 +263,11 @@ int SquareDifference(Nat& difference, const Nat& x, const Nat& g) {
 
 // Whether a pass that made the undamped step s from g leaves the next step short against g.
 // Newton's error goes from e to about e^2/2g, so the next step has some 2·bits(s) - bits(g) bits.
+// Carrying x - g^2 divides a number of bits(g) + bits(s) bits by 2g and squares s, where dividing
+// x by g takes a quotient as long as g: it is the cheaper one while s has below 3/4 of g's bits.
 bool NextStepShort(const Nat& s, const Nat& g) {
-  const int g_bits = kLimbBits * g.len;
-  return 2 * (2 * kLimbBits * s.len - g_bits) < g_bits;
+  const int g_bits = BitLength(g);
+  return 4 * (2 * BitLength(s) - g_bits) < 3 * g_bits;
 }
 
 // The passes for n = 2 from g = 2^a, pass() called at the start of each, in two phases. While the
