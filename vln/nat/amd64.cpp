@@ -194,8 +194,16 @@ Limb AddMul1(Limb* r, const Limb* a, int n, Limb b) {
 // As AddMul1 on the complements, with CF starting at 1; the borrow out is the top of the row
 // plus 1 - CF.
 Limb SubMul1(Limb* r, const Limb* a, int n, Limb b) {
+  // The head in line: the long division calls this once a quotient limb, and a call to the
+  // portable row for its one to three limbs cost as much as the rest of the row's overhead.
   const int head = n & 3;
-  Limb borrow = portable::SubMul1(r, a, head, b);
+  Limb borrow = 0;
+  for (int i = 0; i < head; ++i) {
+    const Wide p = static_cast<Wide>(a[i]) * b + borrow;
+    const Limb low = Low(p);
+    borrow = High(p) + (r[i] < low);
+    r[i] -= low;
+  }
   r += head;
   a += head;
   VLN_ROW("stc\n\t", VLN_COMPLEMENT, "sbb $-1, %[carry]", r, a, n, b, borrow);
