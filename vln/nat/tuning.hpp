@@ -1,10 +1,19 @@
 // Every length at which the limb layer changes method, in limbs. A method pays off from its
 // threshold on; below it the simpler one is faster. The values depend on the processor:
 // bench/tuning.cpp (make tune) measures the crossovers of the products' and the division's
-// thresholds on the machine it runs on and prints the lines to put here.
+// thresholds on the machine it runs on and prints the lines to put here. A limb product of 32
+// bits does a quarter of the work of one of 64 for about the same handling, so the crossovers
+// move with the limb's width: a value measured apart for each names both.
 #pragma once
 
+#include "vln/nat/nat.hpp"
+
 namespace vln::nat {
+
+// The value for 64-bit limbs, or the one for 32-bit limbs.
+constexpr int ByLimbWidth(int wide, int narrow) {
+  return kLimbBits == 64 ? wide : narrow;
+}
 
 // Numbers of at most this many limbs are worked on in place on the stack, without the scratch
 // arena: a product of two operands of half as many limbs, a division's operands and results, a
@@ -13,11 +22,11 @@ inline constexpr int kShortLimbs = 8;
 
 // Products: schoolbook rows below kKaratsubaMulThreshold limbs, Karatsuba's three half-size
 // products from there, Toom-3's five third-size products from kToom3MulThreshold.
-inline constexpr int kKaratsubaMulThreshold = 24;
-inline constexpr int kToom3MulThreshold = 96;
+inline constexpr int kKaratsubaMulThreshold = ByLimbWidth(24, 28);
+inline constexpr int kToom3MulThreshold = ByLimbWidth(96, 192);
 // The same for squares, whose schoolbook loop does about half the work and keeps up longer.
-inline constexpr int kKaratsubaSqrThreshold = 40;
-inline constexpr int kToom3SqrThreshold = 120;
+inline constexpr int kKaratsubaSqrThreshold = ByLimbWidth(40, 64);
+inline constexpr int kToom3SqrThreshold = ByLimbWidth(120, 160);
 // Where the processor has AVX-512 IFMA: products whose shorter operand has this many limbs, and
 // squares of this many, go by the product in 52-bit digits instead (vln/nat/ifma.cpp). It does
 // every digit product, so squares, which the others form in half the steps, start later.
@@ -31,7 +40,7 @@ inline constexpr int kIfmaPassesThreshold = 40;
 
 // Division: quotients and divisors below this many limbs go by schoolbook, longer ones by
 // recursive halves.
-inline constexpr int kDivRecursiveThreshold = 72;
+inline constexpr int kDivRecursiveThreshold = ByLimbWidth(72, 60);
 
 // Decimal conversion: parts below 10^(18·2^kDecimalLeafLevel) go by short divisions by 10^18,
 // longer ones are split by a power of ten.
