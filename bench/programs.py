@@ -17,12 +17,12 @@ import time
 # Program, input, how the table shows the input, the largest ratio allowed. root reads a
 # number and then a precision, so each of its questions is two lines.
 DIALOGUES = [
-    ("fibonacci", b"233\n" * 500 + b"0\n", "500 x 233, 0", 1.0),
-    ("factorial", b"127\n" * 500 + b"0\n", "500 x 127, 0", 1.0),
-    ("root", b"2\n2405\n3\n897\n" * 200 + b"0\n", "200 x (2 2405, 3 897), 0", 1.0),
-    ("fibonacci", b"233\n0\n", "233 0", 1.5),
-    ("factorial", b"127\n0\n", "127 0", 1.5),
-    ("root", b"2\n2405\n0\n", "2 2405 0", 1.5),
+    ("fibonacci", b"233\n" * 500 + b"0\n", "500 x 233, 0", 0.35),
+    ("factorial", b"127\n" * 500 + b"0\n", "500 x 127, 0", 0.35),
+    ("root", b"2\n2405\n3\n897\n" * 200 + b"0\n", "200 x (2 2405, 3 897), 0", 0.35),
+    ("fibonacci", b"233\n0\n", "233 0", 0.7),
+    ("factorial", b"127\n0\n", "127 0", 0.7),
+    ("root", b"2\n2405\n0\n", "2 2405 0", 0.7),
 ]
 
 

@@ -759,13 +759,13 @@ Case MultiplyCase(int n, double target) {
           MultiplyBoost};
 }
 
-Case SquareCase(int n) {
+Case SquareCase(int n, double target) {
   return {"Square " + std::to_string(n) + " words, limb layer",
           "Square",
           Op::kSquare,
           n,
           1,
-          1.25,
+          target,
           SquareVln,
           SquareGmp,
           SquareTom,
@@ -851,26 +851,41 @@ Case SqrtCase(int n) {
           RootBoost};
 }
 
+// The ratio to GMP that long products aim at: well below GMP where the processor multiplies in
+// 52-bit digits (AVX-512 IFMA), level with it where mulx/adx is all there is.
+double LongProductTarget() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512ifma")) return 0.8;
+#endif
+  return 1.0;
+}
+
 const std::vector<Case>& Cases() {
+  static const double long_products = LongProductTarget();
   static const std::vector<Case> cases = {
-      {"Add 1000+1000 words", "Add", Op::kAdd, 1000, 2, 1.5, AddVln, AddGmp, AddTom, AddBoost},
-      MultiplyCase(10, 2),
-      MultiplyCase(100, 1.25),
-      MultiplyCase(250, 1.25),
-      MultiplyCase(500, 1.25),
-      SquareCase(100),
-      SquareCase(250),
-      SquareCase(500),
-      SquareCase(1000),
-      DivideCase(10, 2),
-      DivideCase(100, 1.25),
-      DivideCase(500, 1.25),
-      {"Divide 2000/1000 words, limb layer", "Divide", Op::kDivideLimbs, 1000, 1, 1.25,
+      {"Add 1000+1000 words", "Add", Op::kAdd, 1000, 2, 1.0, AddVln, AddGmp, AddTom, AddBoost},
+      MultiplyCase(10, 1.0),
+      MultiplyCase(25, 1.0),
+      MultiplyCase(50, 1.0),
+      MultiplyCase(100, 1.0),
+      MultiplyCase(250, long_products),
+      MultiplyCase(500, long_products),
+      SquareCase(10, 1.0),
+      SquareCase(25, 1.0),
+      SquareCase(50, 1.0),
+      SquareCase(100, 1.0),
+      SquareCase(250, long_products),
+      SquareCase(500, long_products),
+      SquareCase(1000, long_products),
+      DivideCase(10, 1.0),
+      DivideCase(100, 1.0),
+      DivideCase(500, 1.0),
+      {"Divide 2000/1000 words, limb layer", "Divide", Op::kDivideLimbs, 1000, 1, 1.0,
        DivideLimbsVln, DivideLimbsGmp, DivideTom, DivideBoost},
-      OutputCase(10, 2),
-      OutputCase(100, 1.15),
-      OutputCase(500, 1.15),
-      OutputCase(1000, 1.15),
+      OutputCase(10, 0.8),
+      OutputCase(100, 0.8),
+      OutputCase(500, 0.8),
+      OutputCase(1000, 0.8),
       ParseCase(10),
       ParseCase(100),
       ParseCase(500),
@@ -880,13 +895,13 @@ const std::vector<Case>& Cases() {
       FormatCase(500),
       FormatCase(1000),
       RootCase(20, 0),
-      RootCase(200, 1.0),
-      RootCase(1000, 1.0),
+      RootCase(200, 0.8),
+      RootCase(1000, 0.8),
       SqrtCase(20),
       SqrtCase(200),
       SqrtCase(1000),
       // The root program's first step for p = 2405.
-      {"Power 10^4810", "Power", Op::kPower, 4810, 1, 1.5, PowerVln, PowerGmp, PowerTom,
+      {"Power 10^4810", "Power", Op::kPower, 4810, 1, 1.0, PowerVln, PowerGmp, PowerTom,
        PowerBoost},
   };
   return cases;
