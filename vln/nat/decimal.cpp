@@ -6,6 +6,7 @@
 #include "vln/nat/decimal.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 
@@ -265,12 +266,56 @@ void ReadDigits(Nat& a, const char* p, std::size_t n) {
   if (carry != 0) a.limb[a.len++] = carry;  // in the room for a product's extra limb
 }
 
+// Numbers of up to this many limbs are divided in registers, with no loop over their limbs.
+constexpr int kFewLimbs = 3;
+
+// groups[count..) := the groups of a[0..n), whose top limb is nonzero unless n is 1; returns
+// the count of groups then. Each division by kPairBase runs over the limbs unrolled, the
+// dividend shifted by the inverse's shift on the fly, and a quotient with a zero top limb goes
+// on one limb shorter.
+template <int n>
+int FewGroups(std::uint32_t* groups, std::array<Limb, n> a, int count) {
+  constexpr unsigned s = kPairInverse.shift;
+  static_assert(s > 0, "kPairBase has spare top bits");
+  for (;;) {
+    Limb rem = a[n - 1] >> (kLimbBits - s);
+    for (int i = n - 1; i >= 0; --i) {
+      const Limb low = i == 0 ? a[0] << s : (a[i] << s) | (a[i - 1] >> (kLimbBits - s));
+      a[i] = Div2By1(rem, rem, low, kPairInverse);
+    }
+    StorePair(groups + count, rem >> s);
+    count += kLimbGroups;
+    if constexpr (n == 1) {
+      if (a[0] == 0) return count;
+    } else if (a[n - 1] == 0) {
+      std::array<Limb, n - 1> shorter;
+      std::copy_n(a.begin(), n - 1, shorter.begin());
+      return FewGroups<n - 1>(groups, shorter, count);
+    }
+  }
+}
+
 }  // namespace
 
 // A short number goes on limbs on the stack, a longer one on the arena's.
 int DecimalGroups(std::uint32_t* groups, const std::uint16_t* words, int n) {
   assert(0 < n && n <= kMaxWords);
   const int limbs = LimbsFor(n);
+  if (limbs <= kFewLimbs) {
+    std::array<Limb, kFewLimbs> a;
+    const int len = std::max(Normalized(a.data(), FromWords<kFewLimbs * kWordsPerLimb>(
+                                                      a.data(), words, n, n)),
+                             1);
+    int count;
+    if (len == 1) {
+      count = FewGroups<1>(groups, {a[0]}, 0);
+    } else if (len == 2) {
+      count = FewGroups<2>(groups, {a[0], a[1]}, 0);
+    } else {
+      count = FewGroups<3>(groups, {a[0], a[1], a[2]}, 0);
+    }
+    return count > 1 && groups[count - 1] == 0 ? count - 1 : count;  // a zero keeps its one group
+  }
   if (limbs <= kShortLimbs) {
     Limb storage[kShortLimbs];
     Nat a(storage, kShortLimbs);
