@@ -269,29 +269,42 @@ void ReadDigits(Nat& a, const char* p, std::size_t n) {
 // Numbers of up to this many limbs are divided in registers, with no loop over their limbs.
 constexpr int kFewLimbs = 3;
 
-// groups[count..) := the groups of a[0..n), whose top limb is nonzero unless n is 1; returns
-// the count of groups then. Each division by kPairBase runs over the limbs unrolled, the
-// dividend shifted by the inverse's shift on the fly, and a quotient with a zero top limb goes
-// on one limb shorter.
+// a := (high·B^n + a) div kPairBase over the n limbs, high < kPairBase; returns the remainder.
+// The dividend is shifted by the inverse's shift on the fly, the loop unrolled.
 template <int n>
-int FewGroups(std::uint32_t* groups, std::array<Limb, n> a, int count) {
+Limb DivRemPairFew(std::array<Limb, n>& a, Limb high) {
   constexpr unsigned s = kPairInverse.shift;
   static_assert(s > 0, "kPairBase has spare top bits");
+  assert(high < kPairBase);
+  Limb rem = high << s | a[n - 1] >> (kLimbBits - s);
+  for (int i = n - 1; i >= 0; --i) {
+    const Limb low = i == 0 ? a[0] << s : (a[i] << s) | (a[i - 1] >> (kLimbBits - s));
+    a[i] = Div2By1(rem, rem, low, kPairInverse);
+  }
+  return rem >> s;
+}
+
+// groups[count..) := the groups of a[0..n), whose top limb is nonzero unless n is 1; returns
+// the count of groups then. A top limb below kPairBase is the first remainder of a division, so
+// the quotient comes from the limbs below it, one limb shorter; its top limb is then nonzero,
+// as it is at least B^(n - 1) / kPairBase.
+template <int n>
+int FewGroups(std::uint32_t* groups, std::array<Limb, n> a, int count) {
   for (;;) {
-    Limb rem = a[n - 1] >> (kLimbBits - s);
-    for (int i = n - 1; i >= 0; --i) {
-      const Limb low = i == 0 ? a[0] << s : (a[i] << s) | (a[i - 1] >> (kLimbBits - s));
-      a[i] = Div2By1(rem, rem, low, kPairInverse);
+    const Limb top = a[n - 1];
+    if (top < kPairBase) {
+      if constexpr (n == 1) {
+        StorePair(groups + count, top);
+        return count + kLimbGroups;
+      } else {
+        std::array<Limb, n - 1> low;
+        std::copy_n(a.begin(), n - 1, low.begin());
+        StorePair(groups + count, DivRemPairFew<n - 1>(low, top));
+        return FewGroups<n - 1>(groups, low, count + kLimbGroups);
+      }
     }
-    StorePair(groups + count, rem >> s);
+    StorePair(groups + count, DivRemPairFew<n>(a, 0));  // the top limb stays nonzero
     count += kLimbGroups;
-    if constexpr (n == 1) {
-      if (a[0] == 0) return count;
-    } else if (a[n - 1] == 0) {
-      std::array<Limb, n - 1> shorter;
-      std::copy_n(a.begin(), n - 1, shorter.begin());
-      return FewGroups<n - 1>(groups, shorter, count);
-    }
   }
 }
 
