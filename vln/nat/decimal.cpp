@@ -315,7 +315,7 @@ int DecimalGroups(std::uint32_t* groups, const std::uint16_t* words, int n) {
   assert(0 < n && n <= kMaxWords);
   const int limbs = LimbsFor(n);
   if (limbs <= kFewLimbs) {
-    std::array<Limb, kFewLimbs> a;
+    std::array<Limb, kFewLimbs> a{};
     const int len = std::max(Normalized(a.data(), FromWords<kFewLimbs * kWordsPerLimb>(
                                                       a.data(), words, n, n)),
                              1);
