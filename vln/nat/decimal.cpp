@@ -24,13 +24,27 @@ constexpr Limb kPairBase = kLimbGroups == 2 ? Limb{kGroupBase} * kGroupBase : Li
 // kPairBase made ready for division by multiplication, once, at compile time.
 constexpr Inverse kPairInverse = Invert1(kPairBase);
 
-// a := a div kPairBase over its limbs, trimmed; returns a mod kPairBase.
+// a := a div kPairBase over its limbs, trimmed; returns a mod kPairBase. A top limb below
+// kPairBase is the first remainder, and the limbs below it are divided.
 Limb DivRemPair(Nat& a) {
-  const int n = a.len;
+  int n = a.len;
   if (n == 0) return 0;
-  const Limb rem = DivRem1(a.limb, a.limb, n, kPairInverse);
+  constexpr unsigned s = kPairInverse.shift;
+  static_assert(s > 0, "kPairBase has spare top bits");
+  Limb rem = 0;
+  if (a.limb[n - 1] < kPairBase) {
+    rem = a.limb[--n] << s;
+    if (n == 0) {
+      a.len = 0;
+      return rem >> s;
+    }
+  }
+  rem |= a.limb[n - 1] >> (kLimbBits - s);
+  for (int i = n - 1; i > 0; --i)
+    a.limb[i] = Div2By1(rem, rem, a.limb[i] << s | a.limb[i - 1] >> (kLimbBits - s), kPairInverse);
+  a.limb[0] = Div2By1(rem, rem, a.limb[0] << s, kPairInverse);
   a.len = n - (a.limb[n - 1] == 0);
-  return rem;
+  return rem >> s;
 }
 
 // The powers kPairBase^(2^k), as many as fit in kMaxLimbs: the last, 10^4608, is below the
@@ -316,9 +330,8 @@ int DecimalGroups(std::uint32_t* groups, const std::uint16_t* words, int n) {
   const int limbs = LimbsFor(n);
   if (limbs <= kFewLimbs) {
     std::array<Limb, kFewLimbs> a{};
-    const int len = std::max(Normalized(a.data(), FromWords<kFewLimbs * kWordsPerLimb>(
-                                                      a.data(), words, n, n)),
-                             1);
+    const int len = std::max(
+        Normalized(a.data(), FromWords<kFewLimbs * kWordsPerLimb>(a.data(), words, n, n)), 1);
     int count;
     if (len == 1) {
       count = FewGroups<1>(groups, {a[0]}, 0);
