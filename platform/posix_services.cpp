@@ -87,6 +87,7 @@ class Output {
   int Write(std::string_view text) {
     if (error_ != 0) return 0;
     in_stdio_ = 1;
+    if (!to_terminal_ && PutInBuffer(text)) return Done(true);
     errno = 0;
     bool ok = Put(text) && (!to_terminal_ || std::fflush(stdout) == 0);
     return Done(ok);
@@ -124,6 +125,24 @@ class Output {
   }
 
  private:
+  // With stdout's lock held for good, a text that fits the room left in stdio's buffer is copied
+  // straight in, as that many putc_unlocked calls would store it; glibc's stream keeps that room
+  // at zero when it is line buffered or unbuffered, so that those always take the usual path.
+  static bool PutInBuffer(std::string_view text) {
+#if defined(__GLIBC__)
+    if (!lock_held) return false;
+    FILE* const stream = stdout;
+    if (text.size() > static_cast<std::size_t>(stream->_IO_write_end - stream->_IO_write_ptr))
+      return false;
+    std::memcpy(stream->_IO_write_ptr, text.data(), text.size());
+    stream->_IO_write_ptr += text.size();
+    return true;
+#else
+    (void)text;
+    return false;
+#endif
+  }
+
   // Short texts, most of what decimal output writes, go in byte by byte under one lock, which
   // costs less than fwrite's set-up for each call; a single-threaded program holds the lock for
   // good (HoldOutputLock) and takes it no more.

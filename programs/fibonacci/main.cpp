@@ -2,6 +2,7 @@
 // A key pressed during a listing stops it; an entered 0 ends the program.
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 #include "platform/platform.hpp"
 #include "programs/common/arguments.hpp"
@@ -35,7 +36,6 @@ int main(int argc, char** argv) {
   const std::int16_t capacity = static_cast<std::int16_t>(vln::GetMaxWords() / 4);
   vln::Vln* cur = NewNumber(capacity);
   vln::Vln* prev = NewNumber(capacity);
-  vln::Vln* older = NewNumber(capacity);
 
   platform::WriteText(kRule);
   platform::WriteLn();
@@ -57,11 +57,11 @@ int main(int argc, char** argv) {
     vln::WriteVln(0, *cur);
     platform::WriteLn();
 
-    // cur and prev hold the members shown at i - 1 and i - 2.
+    // cur and prev hold the members shown at i - 1 and i - 2. The new member is added into
+    // prev, and the two trade names, so that no member is copied.
     for (int i = 3; i <= n; ++i) {
-      vln::Copy(*prev, *older);
-      vln::Copy(*cur, *prev);
-      vln::Add(*older, *cur);
+      vln::Add(*cur, *prev);
+      std::swap(cur, prev);
       platform::WriteInt(i, 4);
       platform::WriteText("  ");
       vln::WriteVln(0, *cur);
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   platform::WriteLn();
   platform::WriteText("Done!");
   platform::WriteLn();
-  for (vln::Vln* x : {cur, prev, older}) platform::Give(x, vln::BlockBytes(capacity));
+  for (vln::Vln* x : {cur, prev}) platform::Give(x, vln::BlockBytes(capacity));
   vln::FreeWork();
   platform::Exit(platform::kExitOk);
 }
