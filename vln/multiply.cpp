@@ -19,10 +19,47 @@ namespace {
 // short product, without the arena and the kernels' dispatch.
 constexpr int kSmallLimbs = nat::kShortLimbs / 2;
 constexpr int kLimbWords = nat::kWordsPerLimb;
+// Operands of at most this many limbs each are loaded onto the stack straight from their words,
+// and the product stored from there, without the arena's copies.
+constexpr int kStackLimbs = nat::kMovedWords / (2 * kLimbWords);
 
 void ClearAccumulators(Vln& acc, int stored, int max_words);
 void ZeroAccumulators(int max_words);
 void StoreProduct(Vln& x, const nat::Nat& product, int m, std::int16_t sign);
+
+// Multiply's product of operands of at most kStackLimbs limbs each, in arrays on the stack, into
+// ProdAcc (acc) and x; returns how many of ProdAcc's words hold the product or zero. Apart from
+// Multiply, whose short products need a smaller frame.
+[[gnu::noinline]] int MulOnStack(const Vln& y, Vln& x, Vln& acc, int max_words, int m,
+                                 std::int16_t sign) {
+  const int xn = std::max<int>(x.Len, 0);
+  const int yn = std::max<int>(y.Len, 0);
+  const int an = nat::LimbsFor(xn);
+  const int bn = nat::LimbsFor(yn);
+  nat::Limb a[kStackLimbs], b[kStackLimbs], p[2 * kStackLimbs];
+  nat::FromWords<kStackLimbs * kLimbWords>(a, x.Words, xn, x.MaxLen);
+  if (&x == &y) {
+    nat::Sqr(p, a, an);
+  } else {
+    nat::FromWords<kStackLimbs * kLimbWords>(b, y.Words, yn, y.MaxLen);
+    nat::Mul(p, a, an, b, bn);
+  }
+  int stored = std::max(m, 0);
+  if (m > 0) {
+    // As on Multiply's short path: ProdAcc takes the whole limbs where it has room.
+    const int limb_words = (an + bn) * kLimbWords;
+    if (max_words >= limb_words) {
+      nat::ToWords<2 * kStackLimbs * kLimbWords>(acc.Words, p, limb_words, limb_words);
+      stored = limb_words;
+    } else {
+      nat::ToWords<2 * kStackLimbs * kLimbWords>(acc.Words, p, m, max_words);
+    }
+    nat::ToWords<2 * kStackLimbs * kLimbWords>(x.Words, p, m, x.MaxLen);
+  }
+  x.Len = static_cast<std::int16_t>(m > 0 ? nat::WordLength(p, an + bn) : m);
+  x.Sign = sign;
+  return stored;
+}
 
 }  // namespace
 
@@ -69,6 +106,8 @@ void Multiply(const Vln& y, Vln& x) {
     }
     x.Len = static_cast<std::int16_t>(m > 0 ? nat::WordLength(p, an + bn) : m);
     x.Sign = sign;
+  } else if (an <= kStackLimbs && bn <= kStackLimbs) {
+    stored = MulOnStack(y, x, acc, max_words, m, sign);
   } else {
     nat::Scratch scratch;
     nat::Nat a = scratch.Make(an);

@@ -1,6 +1,7 @@
 // Multiply, MulInt, Power and Divide against GMP on random operands of up to 1000 words.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/expected.hpp"
 #include "support/limbs.hpp"
@@ -67,14 +68,20 @@ TEST_F(MulDivDifferential, MultiplyMatchesGmp) {
   }
 }
 
-// Every pair of lengths around the short products that are formed on the stack, with words that
-// carry, in targets of every working size from a word up.
+// Every pair of lengths around the products that are formed on the stack (up to 16 words, and
+// up to 128 words a factor), with words that carry, in targets of every working size from a
+// word up; 130 cuts into the top limb of products of about 128 words.
 TEST_F(MulDivDifferential, ShortProductsMatchGmp) {
   auto random = DifferentialRandom();
-  for (int working : {40, 1, 7, 33, kMaxCapacity}) {
+  std::vector<int> lengths;
+  for (int n = 0; n <= 20; ++n) lengths.push_back(n);
+  for (int n : {29, 31, 33, 36, 61, 63, 64, 65, 66, 67, 125, 127, 128, 129, 132}) {
+    lengths.push_back(n);
+  }
+  for (int working : {40, 1, 7, 33, 130, kMaxCapacity}) {
     StartUnit(static_cast<std::int16_t>(working));
-    for (int xn = 0; xn <= 20; ++xn) {
-      for (int yn = 0; yn <= 20; ++yn) {
+    for (int xn : lengths) {
+      for (int yn : lengths) {
         std::vector<std::uint16_t> xw = RandomWords(random, xn), yw = RandomWords(random, yn);
         if (random() % 4 == 0 && xn > 0) xw.back() = 0;  // a zero word on top
         Number x = MakeNumber(xw, random() % 2 ? 1 : -1, static_cast<std::int16_t>(working));

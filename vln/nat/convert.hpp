@@ -80,12 +80,26 @@ static_assert(kShortLimbs == 8, "the unrolled moves below take up to eight limbs
 
 // clang-format on
 
+// The same for any n: eight moves at a time, then the rest.
+[[gnu::always_inline]] inline void LoadManyLimbs(Limb* a, const std::uint16_t* words, int n) {
+  for (; n >= 8; n -= 8, a += 8, words += 8 * kWordsPerLimb) LoadLimbs(a, words, 8);
+  LoadLimbs(a, words, n);
+}
+[[gnu::always_inline]] inline void StoreManyLimbs(std::uint16_t* words, const Limb* a, int n) {
+  for (; n >= 8; n -= 8, a += 8, words += 8 * kWordsPerLimb) StoreLimbs(words, a, 8);
+  StoreLimbs(words, a, n);
+}
+
 }  // namespace detail
+
+// Numbers known to be at most this many words long move limb by limb, unrolled, rather than by a
+// call of memcpy, which costs more than the moves at these lengths.
+inline constexpr int kMovedWords = 256;
 
 // a[0..LimbsFor(n)) := the n words, the top limb padded with zero words; returns LimbsFor(n).
 // The words from n up to readable may be read too: a short number's partial top limb is then
 // loaded whole and masked. A caller that knows a bound on n passes it as kMost: a bound of a
-// short number leaves the long path out.
+// short number leaves the long path out, one of at most kMovedWords the call of memcpy.
 template <int kMost = std::numeric_limits<int>::max()>
 [[gnu::always_inline]] inline int FromWords(Limb* a, const std::uint16_t* words, int n,
                                             int readable) {
@@ -94,12 +108,15 @@ template <int kMost = std::numeric_limits<int>::max()>
   const int whole = n / kWordsPerLimb;
   const int part = n % kWordsPerLimb;
   if (kMost > kShortLimbs * kWordsPerLimb && n > kShortLimbs * kWordsPerLimb) {
-    if constexpr (kLittleEndian) {
+    if constexpr (kMost <= kMovedWords) {
+      detail::LoadManyLimbs(a, words, whole);
+    } else if constexpr (kLittleEndian) {
       a[limbs - 1] = 0;
       std::memcpy(a, words, sizeof(std::uint16_t) * static_cast<std::size_t>(n));
       return limbs;
+    } else {
+      for (int i = 0; i < whole; ++i) a[i] = LoadLimb(words + kWordsPerLimb * i);
     }
-    for (int i = 0; i < whole; ++i) a[i] = LoadLimb(words + kWordsPerLimb * i);
   } else {
     detail::LoadLimbs(a, words, whole);
   }
@@ -128,11 +145,14 @@ template <int kMost = std::numeric_limits<int>::max()>
   const int whole = n / kWordsPerLimb;
   const int part = n % kWordsPerLimb;
   if (kMost > kShortLimbs * kWordsPerLimb && n > kShortLimbs * kWordsPerLimb) {
-    if constexpr (kLittleEndian) {
+    if constexpr (kMost <= kMovedWords) {
+      detail::StoreManyLimbs(words, a, whole);
+    } else if constexpr (kLittleEndian) {
       std::memcpy(words, a, sizeof(std::uint16_t) * static_cast<std::size_t>(n));
       return;
+    } else {
+      for (int i = 0; i < whole; ++i) StoreLimb(words + kWordsPerLimb * i, a[i]);
     }
-    for (int i = 0; i < whole; ++i) StoreLimb(words + kWordsPerLimb * i, a[i]);
   } else {
     detail::StoreLimbs(words, a, whole);
   }
