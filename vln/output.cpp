@@ -172,6 +172,24 @@ char* PutGroups(char* p, std::int16_t mode, const std::uint32_t* groups, int n) 
 
 void LeaveLastDivision(Vln& rest, bool top_group, std::uint32_t top);
 
+// Copy(y, x) and Clear(n, x) where they move at most the two words of a group, word by word
+// rather than through calls; longer moves and every refusal go to Copy and Clear.
+void CopyFew(const Vln& y, Vln& x) {
+  if (y.Len > 2 || y.Len > x.MaxLen || &x == &y) return Copy(y, x);
+  x.Len = y.Len;
+  x.Sign = y.Sign;
+  if (y.Len > 0) x.Words[0] = y.Words[0];
+  if (y.Len > 1) x.Words[1] = y.Words[1];
+}
+
+void ClearFew(std::int16_t n, Vln& x) {
+  if (n > 2 || n > x.MaxLen) return Clear(n, x);
+  x.Len = 0;
+  x.Sign = 1;
+  if (n > 0) x.Words[0] = 0;
+  if (n > 1) x.Words[1] = 0;
+}
+
 // The groups and the text of the longest number take 2 KB and 10 KB, which the unit keeps
 // rather than the stack.
 std::uint32_t groups[kMaxGroups];
@@ -180,7 +198,7 @@ char text[kMaxText];
 // groups := the groups of x, which has words; returns their count.
 int GroupsOf(const Vln& x) {
   assert(0 < x.Len && x.Len <= kMaxCapacity);
-  const int n = nat::DecimalGroups(groups, x.Words, x.Len);
+  const int n = nat::DecimalGroups(groups, x.Words, x.Len, std::max(x.Len, x.MaxLen));
   assert(0 < n && n <= kMaxGroups);
   return n;
 }
@@ -243,13 +261,13 @@ void LeaveLastDivision(Vln& rest, bool top_group, std::uint32_t top) {
     rest.Len = static_cast<std::int16_t>(top >> 16 == 0 ? 1 : 2);
   }
   const std::int16_t length = rest.Len;
-  Copy(Billion(), DivWork());
+  CopyFew(Billion(), DivWork());
   rest.Sign = 1;
   Normalize(rest);
-  Clear(length, Work(5));
+  ClearFew(length, Work(5));
   Vln& remainder = RemWork();
-  Clear(length, remainder);
-  Copy(rest, remainder);
+  ClearFew(length, remainder);
+  CopyFew(rest, remainder);
   rest.Len = 0;
 }
 

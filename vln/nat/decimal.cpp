@@ -325,13 +325,14 @@ int FewGroups(std::uint32_t* groups, std::array<Limb, n> a, int count) {
 }  // namespace
 
 // A short number goes on limbs on the stack, a longer one on the arena's.
-int DecimalGroups(std::uint32_t* groups, const std::uint16_t* words, int n) {
-  assert(0 < n && n <= kMaxWords);
+int DecimalGroups(std::uint32_t* groups, const std::uint16_t* words, int n, int readable) {
+  assert(0 < n && n <= kMaxWords && n <= readable);
   const int limbs = LimbsFor(n);
   if (limbs <= kFewLimbs) {
     std::array<Limb, kFewLimbs> a{};
     const int len = std::max(
-        Normalized(a.data(), FromWords<kFewLimbs * kWordsPerLimb>(a.data(), words, n, n)), 1);
+        Normalized(a.data(), FromWords<kFewLimbs * kWordsPerLimb>(a.data(), words, n, readable)),
+        1);
     int count;
     if (len == 1) {
       count = FewGroups<1>(groups, {a[0]}, 0);
