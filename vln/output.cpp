@@ -75,7 +75,7 @@ std::uint64_t DigitPair(std::uint64_t k) {
 // for every value below 2^32. The low eight digits, leading zeros included, are gathered in one
 // register, first digit in the low byte, and shifted past the leading zeros, so that the text
 // goes out in one store beside the top digit.
-char* PutDigits(char* p, std::uint32_t value, int length) {
+[[gnu::always_inline]] inline char* PutDigits(char* p, std::uint32_t value, int length) {
   constexpr std::uint64_t kFraction = (std::uint64_t{1} << 57) - 1;
   std::uint64_t t = value * std::uint64_t{1441151881};  // ceil(2^57 / 10^8)
   const char top = static_cast<char>('0' + (t >> 57));
@@ -92,7 +92,7 @@ char* PutDigits(char* p, std::uint32_t value, int length) {
   return p + length;
 }
 
-char* PutDecimal(char* p, std::uint32_t value) {
+[[gnu::always_inline]] inline char* PutDecimal(char* p, std::uint32_t value) {
   return PutDigits(p, value, DecimalLength(value));
 }
 
