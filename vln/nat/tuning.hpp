@@ -40,7 +40,7 @@ inline constexpr int kIfmaPassesThreshold = 40;
 
 // Division: quotients and divisors below this many limbs go by schoolbook, longer ones by
 // recursive halves.
-inline constexpr int kDivRecursiveThreshold = ByLimbWidth(72, 60);
+inline constexpr int kDivRecursiveThreshold = ByLimbWidth(52, 60);
 
 // Decimal conversion: parts below 10^(18·2^kDecimalLeafLevel) go by short divisions by 10^18,
 // longer ones are split by a power of ten.
