@@ -10,6 +10,7 @@
 
 #include "vln/internal.hpp"
 #include "vln/nat/convert.hpp"
+#include "vln/nat/div.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/nat/tuning.hpp"
 #include "vln/vln.hpp"
@@ -18,7 +19,10 @@ namespace vln {
 namespace {
 
 using nat::kShortLimbs;
+constexpr int kShortWords = kShortLimbs * nat::kWordsPerLimb;
 
+void DivideShort(const Vln& d, Vln& r, Vln& x);
+void QuotientZero(Vln& r, Vln& x, int length);
 void DivideLimbs(Vln& x, Vln& r, nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem,
                  std::int16_t sign, int length, bool whole_limbs);
 
@@ -42,6 +46,10 @@ std::int16_t AlignShift(const Vln& a, const Vln& b) {
 }
 
 void Divide(const Vln& d, Vln& r, Vln& x) {
+  if (0 < x.Len && x.Len <= kShortWords && 0 < d.Len && d.Len <= kShortWords) {
+    DivideShort(d, r, x);
+    return;
+  }
   Vln& divisor = DivWork();
   Vln& quotient = Work(5);
   Copy(d, divisor);
@@ -55,10 +63,7 @@ void Divide(const Vln& d, Vln& r, Vln& x) {
 
   // |x| < |d|, a zero dividend included: the quotient is 0 and the remainder |x|, both +1.
   if (!AbsGE(x, divisor)) {
-    Clear(length, quotient);
-    Clear(length, r);
-    Copy(x, r);
-    x.Len = 0;
+    QuotientZero(r, x, length);
     return;
   }
   if (divisor.Len == 0) Fatal("divide by zero error");
@@ -79,6 +84,77 @@ void Divide(const Vln& d, Vln& r, Vln& x) {
 }
 
 namespace {
+
+// Divide for a dividend and a divisor of kShortWords words or fewer as given, with the same
+// steps and effects in the same order, on limbs loaded once from the records: the divisor's
+// copy, both normalizations and the comparison come from those limbs, and the results go out
+// as whole limbs.
+void DivideShort(const Vln& d, Vln& r, Vln& x) {
+  Vln& divisor = DivWork();
+  Vln& quotient = Work(5);
+  const std::int16_t sign = static_cast<std::int16_t>(x.Sign * d.Sign);
+  if (d.Len > divisor.MaxLen) Fatal("copy too big error");
+  const int length = x.Len;
+  assert(0 < length && length <= kShortWords && 0 < d.Len && d.Len <= kShortWords);
+  // A partial top limb is loaded whole and masked, or stored whole and merged, where the
+  // record's capacity covers its words.
+  nat::Limb u[kShortLimbs], v[kShortLimbs];
+  const int un = nat::FromWords<kShortWords>(u, x.Words, length, std::max(x.MaxLen, x.Len));
+  const int vn = nat::FromWords<kShortWords>(v, d.Words, d.Len, std::max(d.MaxLen, d.Len));
+  nat::ToWords<kShortWords>(divisor.Words, v, d.Len, divisor.MaxLen);
+  divisor.Len = d.Len;
+  x.Sign = 1;
+  divisor.Sign = 1;
+  if (length > quotient.MaxLen || length > r.MaxLen) Fatal("Clear too big error");
+
+  // What AbsGE finds, from the limbs: the normalized lengths, then the limbs from the top.
+  const int x_words = nat::WordLength(u, un);
+  const int d_words = nat::WordLength(v, vn);
+  x.Len = static_cast<std::int16_t>(x_words);
+  divisor.Len = static_cast<std::int16_t>(d_words);
+  bool at_least = x_words > d_words;
+  if (x_words == d_words) {
+    int i = nat::LimbsFor(x_words) - 1;
+    while (i >= 0 && u[i] == v[i]) --i;
+    at_least = i < 0 || u[i] > v[i];
+  }
+  if (!at_least) {
+    QuotientZero(r, x, length);
+    return;
+  }
+  if (d_words == 0) Fatal("divide by zero error");
+
+  // The results' limbs above their lengths stay zero, so that both go out over the dividend's
+  // length as whole limbs, without a loop of zero words after them.
+  const int an = nat::LimbsFor(x_words);
+  const int dn = nat::LimbsFor(d_words);
+  nat::Limb q[kShortLimbs] = {}, rem[kShortLimbs] = {};
+  if (dn == 1) {
+    rem[0] = nat::DivRem1(q, u, an, nat::Invert1(v[0]));
+  } else {
+    nat::DivRemShort(q, rem, u, an, v, dn);
+  }
+  const int quotient_words = nat::WordLength(q, an - dn + 1);
+  const int remainder_words = nat::WordLength(rem, dn);
+  nat::ToWords<kShortWords>(quotient.Words, q, length, quotient.MaxLen);
+  nat::ToWords<kShortWords>(r.Words, rem, length, r.MaxLen);
+  nat::ToWords<kShortWords>(x.Words, q, quotient_words, x.MaxLen);
+  quotient.Len = static_cast<std::int16_t>(quotient_words);
+  quotient.Sign = sign;
+  r.Len = static_cast<std::int16_t>(remainder_words);
+  r.Sign = sign;
+  x.Len = quotient.Len;
+  x.Sign = sign;
+}
+
+// |x| < |d|, a zero dividend included: the quotient is 0 and the remainder |x|, both +1, Work(5)
+// and r cleared over the dividend's length first.
+void QuotientZero(Vln& r, Vln& x, int length) {
+  Clear(static_cast<std::int16_t>(length), Work(5));
+  Clear(static_cast<std::int16_t>(length), r);
+  Copy(x, r);
+  x.Len = 0;
+}
 
 // Divides the normalized magnitudes, |x| >= |d| > 0, on limbs of room enough: u and v for the
 // dividend and divisor, q and rem for the results. Work(5) and then x receive the quotient, r the

@@ -146,35 +146,39 @@ inline Limb DivRem1(Limb* q, const Limb* a, int n, const Inverse& inv) {
   return rem >> s;
 }
 
-// Long division of a[0..an) by d[0..dn), 2 <= dn <= an <= kShortLimbs, d's top limb nonzero:
-// q[0..an-dn+1) := the quotient, rem[0..dn) := the remainder. Both are normalized on the stack and
-// each quotient limb comes from the top three limbs of the remainder by a 3-by-2 division, so
-// that only the divisor's other limbs go through a product row. q and rem must not overlap each
-// other or the operands.
-inline void DivRemShort(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
-  assert(2 <= dn && dn <= an && an <= kShortLimbs && d[dn - 1] != 0);
-  assert(Apart(q, an - dn + 1, rem, dn) && Apart(q, an - dn + 1, a, an) &&
-         Apart(q, an - dn + 1, d, dn) && Apart(rem, dn, a, an) && Apart(rem, dn, d, dn));
-  Limb u[kShortLimbs + 1];
-  Limb v[kShortLimbs];
+namespace detail {
+
+// DivRemShort for a divisor of dn limbs, dn known at compile time: the loops over the divisor
+// unroll, and the running remainder's top limbs stay in registers from one quotient limb to the
+// next instead of going through memory.
+template <int dn>
+[[gnu::always_inline]] inline void DivRemShortBy(Limb* q, Limb* rem, const Limb* a, int an,
+                                                 const Limb* d) {
+  static_assert(2 <= dn && dn <= kShortLimbs);
+  assert(dn <= an && an <= kShortLimbs && d[dn - 1] != 0);
   const Inverse inv = Invert(d, dn);
   const unsigned s = inv.shift;
   // x >> 1 >> (B - 1 - s) is x >> (B - s), and 0 for s = 0, without a branch.
   constexpr unsigned kTop = kLimbBits - 1;
+  Limb v[dn];
   for (int i = dn - 1; i > 0; --i) v[i] = d[i] << s | d[i - 1] >> 1 >> (kTop - s);
   v[0] = d[0] << s;
+  Limb u[kShortLimbs + 1];
   u[an] = a[an - 1] >> 1 >> (kTop - s);
   for (int i = an - 1; i > 0; --i) u[i] = a[i] << s | a[i - 1] >> 1 >> (kTop - s);
   u[0] = a[0] << s;
 
   const Limb d1 = inv.d1;
   const Limb d0 = inv.d0;
-  // u[j..j+dn] is the running remainder; its top dn limbs are below v.
+  // w[1..dn] is the running remainder's top dn limbs, below v, and w[0] the dividend's next limb.
+  Limb w[dn + 1];
+  for (int i = 1; i <= dn; ++i) w[i] = u[an - dn + i];
   for (int j = an - dn; j >= 0; --j) {
-    Limb* w = u + j;
+    w[0] = u[j];
     Limb qhat;
     if (w[dn] == d1 && w[dn - 1] == d0) [[unlikely]] {
-      // The top two limbs equal v's: the quotient limb is B - 1, which never overshoots.
+      // The top two limbs equal v's: the quotient limb is B - 1, which never overshoots, and the
+      // top limb goes to zero.
       qhat = ~Limb{0};
       Limb borrow = 0;
       for (int i = 0; i < dn; ++i) {
@@ -207,10 +211,41 @@ inline void DivRemShort(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d
       w[dn - 1] = High(r);
     }
     q[j] = qhat;
+    for (int i = dn; i > 0; --i) w[i] = w[i - 1];
   }
 
-  for (int i = 0; i < dn - 1; ++i) rem[i] = u[i] >> s | u[i + 1] << 1 << (kTop - s);
-  rem[dn - 1] = u[dn - 1] >> s;
+  for (int i = 1; i < dn; ++i) rem[i - 1] = w[i] >> s | w[i + 1] << 1 << (kTop - s);
+  rem[dn - 1] = w[dn] >> s;
+}
+
+}  // namespace detail
+
+// Long division of a[0..an) by d[0..dn), 2 <= dn <= an <= kShortLimbs, d's top limb nonzero:
+// q[0..an-dn+1) := the quotient, rem[0..dn) := the remainder. Both are normalized on the stack and
+// each quotient limb comes from the top three limbs of the remainder by a 3-by-2 division, so
+// that only the divisor's other limbs go through a product row; each divisor length has its own
+// unrolled copy. q and rem must not overlap each other or the operands.
+inline void DivRemShort(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
+  static_assert(kShortLimbs == 8, "a division for each divisor length up to eight limbs");
+  assert(2 <= dn && dn <= an && an <= kShortLimbs && d[dn - 1] != 0);
+  assert(Apart(q, an - dn + 1, rem, dn) && Apart(q, an - dn + 1, a, an) &&
+         Apart(q, an - dn + 1, d, dn) && Apart(rem, dn, a, an) && Apart(rem, dn, d, dn));
+  switch (dn) {
+    case 2:
+      return detail::DivRemShortBy<2>(q, rem, a, an, d);
+    case 3:
+      return detail::DivRemShortBy<3>(q, rem, a, an, d);
+    case 4:
+      return detail::DivRemShortBy<4>(q, rem, a, an, d);
+    case 5:
+      return detail::DivRemShortBy<5>(q, rem, a, an, d);
+    case 6:
+      return detail::DivRemShortBy<6>(q, rem, a, an, d);
+    case 7:
+      return detail::DivRemShortBy<7>(q, rem, a, an, d);
+    default:
+      return detail::DivRemShortBy<8>(q, rem, a, an, d);
+  }
 }
 
 }  // namespace vln::nat
