@@ -7,6 +7,7 @@
 #include "support/limbs.hpp"
 #include "support/random_numbers.hpp"
 #include "vln/nat/convert.hpp"
+#include "vln/nat/div.hpp"
 #include "vln/nat/nat.hpp"
 
 namespace vln::test {
@@ -339,6 +340,63 @@ TEST_F(MulDivDifferential, DivideMatchesGmp) {
   }
 }
 
+// Every pair of lengths up to a few words past those that go on limbs on the stack, the divisor
+// one word longer than the dividend too, in both signs and in the shapes that reach the quotient
+// corrections: random words, all ones, a top word of 1, a remainder of zero or of d - 1; now and
+// then with a zero word on top. Besides the results, Work(5) and r must hold zero words from
+// their lengths up to the dividend's Len.
+TEST_F(MulDivDifferential, DivideOfEveryShortLengthPair) {
+  auto random = DifferentialRandom();
+  constexpr int kLongest = nat::kShortLimbs * nat::kWordsPerLimb + 2;
+  // Shapes 0 to 2 are the words' shapes; 3 and 4 random words with the remainder set.
+  auto words = [&random](int n, int shape) {
+    std::vector<std::uint16_t> w = RandomWords(random, n);
+    if (shape == 1) std::fill(w.begin(), w.end(), 0xFFFF);
+    if (shape == 2 || w.back() == 0) w.back() = 1;
+    return w;
+  };
+  for (int xn = 1; xn <= kLongest; ++xn) {
+    for (int dn = 1; dn <= xn + 1; ++dn) {
+      for (int shape = 0; shape < 5 * 4; ++shape) {  // each shape four times
+        const std::int16_t x_sign = shape % 2 == 0 ? 1 : -1;
+        const std::int16_t d_sign = (xn + dn) % 2 == 0 ? 1 : -1;
+        const int word_shape = shape % 5 < 3 ? shape % 5 : 0;
+        // Now and then a zero word on top of either operand, which the division must drop.
+        std::vector<std::uint16_t> d_words = words(dn, word_shape);
+        if ((dn + shape) % 4 == 0) d_words.push_back(0);
+        Number d = MakeNumber(d_words, d_sign);
+        const Number d_before = MakeNumber(d_words, d_sign);
+        const mpz_class divisor = ToMpz(*d);
+        mpz_class dividend = ToMpz(*MakeNumber(words(xn, word_shape)));
+        if (shape % 5 >= 3 && dividend >= abs(divisor)) {  // a remainder of 0, or of |d| - 1
+          dividend -= dividend % abs(divisor) + (shape % 5 == 4 ? 1 : 0);
+        }
+        std::vector<std::uint16_t> x_words = WordsOf(*FromMpz(dividend));
+        if ((xn + shape) % 3 == 0) x_words.push_back(0);
+        Number x = MakeNumber(x_words, x_sign);
+        const int length = x->Len;
+        Number r = RandomNumber(random);
+        const std::string what = std::to_string(length) + " words by " + std::to_string(dn) +
+                                 ", shape " + std::to_string(shape) + ": " + ToMpz(*x).get_str(16) +
+                                 " / " + divisor.get_str(16);
+        Divide(*d, *r, *x);
+        const mpz_class q = dividend / abs(divisor);
+        const mpz_class rem = dividend % abs(divisor);
+        const std::int16_t s = q == 0 ? 1 : static_cast<std::int16_t>(x_sign * d_sign);
+        ExpectNumber(*x, s * q, s, what + " quotient");
+        ExpectNumber(*r, s * rem, s, what + " remainder");
+        ExpectNumber(Work(5), s * q, s, what + " Work(5)");
+        ExpectNumber(DivWork(), abs(divisor), 1, what + " DivWork");
+        ExpectUnchanged(*d, *d_before, what + " (divisor)");
+        for (int i = r->Len; i < length; ++i) ASSERT_EQ(r->Words[i], 0) << what << " r word " << i;
+        for (int i = Work(5).Len; i < length; ++i)
+          ASSERT_EQ(Work(5).Words[i], 0) << what << " Work(5) word " << i;
+      }
+    }
+  }
+  EXPECT_EQ(fake.output, "");
+}
+
 // The limb layer on its own, which other operations use directly: every routine against GMP.
 using nat::Limb;
 using nat::test::Limbs;
@@ -637,6 +695,36 @@ void ExpectDivRem(const Limbs& a, const Limbs& d, const std::string& what) {
 std::string DivisionName(int an, int dn, int divisor_shape, int dividend_shape) {
   return std::to_string(an) + " limbs by " + std::to_string(dn) + ", divisor shape " +
          std::to_string(divisor_shape) + ", dividend shape " + std::to_string(dividend_shape);
+}
+
+// The short division on the stack, unrolled for each pair of lengths: every pair up to
+// kShortLimbs limbs in every shape of divisor and dividend, with a guard limb after each result.
+TEST(MulDivDifferentialLimbs, DivRemShortOfEveryLengthPairAndShape) {
+  auto random = DifferentialRandom();
+  for (int dn = 2; dn <= nat::kShortLimbs; ++dn) {
+    for (int an = dn; an <= nat::kShortLimbs; ++an) {
+      for (int divisor_shape = 0; divisor_shape < static_cast<int>(std::size(kDivisorShapes));
+           ++divisor_shape) {
+        // Each dividend shape eight times.
+        for (int trial = 0; trial < 8 * static_cast<int>(std::size(kDividendShapes)); ++trial) {
+          const int dividend_shape = trial % static_cast<int>(std::size(kDividendShapes));
+          const Limbs d = MakeDivisor(random, dn, kDivisorShapes[divisor_shape]);
+          const Limbs a = MakeDividend(random, an, d, kDividendShapes[dividend_shape]);
+          const std::string what = DivisionName(an, dn, divisor_shape, dividend_shape);
+          const int qn = an - dn + 1;
+          Limbs q(static_cast<std::size_t>(qn + 1), nat::test::kGuard);
+          Limbs rem(static_cast<std::size_t>(dn + 1), nat::test::kGuard);
+          nat::DivRemShort(q.data(), rem.data(), a.data(), an, d.data(), dn);
+          EXPECT_EQ(q.back(), nat::test::kGuard) << what;
+          EXPECT_EQ(rem.back(), nat::test::kGuard) << what;
+          q.pop_back();
+          rem.pop_back();
+          EXPECT_EQ(ValueOf(q), ValueOf(a) / ValueOf(d)) << what;
+          EXPECT_EQ(ValueOf(rem), ValueOf(a) % ValueOf(d)) << what;
+        }
+      }
+    }
+  }
 }
 
 // Every divisor length and quotient length up to 72 limbs, where the division changes from one

@@ -13,6 +13,8 @@
 #include "support/expected.hpp"
 #include "support/random_numbers.hpp"
 #include "support/unit_fixture.hpp"
+#include "vln/nat/nat.hpp"
+#include "vln/nat/tuning.hpp"
 
 namespace vln::test {
 namespace {
@@ -834,6 +836,13 @@ TEST_F(WordModelTest, SmallWorkingSizes) {
     Products(kCases / 4);
     Divisions(kCases / 4);
   }
+}
+
+// A working size a little above the longest operands that are divided on limbs on the stack
+// (32 words with 64-bit limbs), so that the lengths on either side of that bound come up.
+TEST_F(WordModelTest, ShortDivisionsKeepEveryStoredWord) {
+  Start(nat::kShortLimbs * nat::kWordsPerLimb + 8);
+  Divisions(kCases);
 }
 
 TEST_F(WordModelTest, LongOperandsKeepEveryStoredWord) {

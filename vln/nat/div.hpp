@@ -148,14 +148,14 @@ inline Limb DivRem1(Limb* q, const Limb* a, int n, const Inverse& inv) {
 
 namespace detail {
 
-// DivRemShort for a divisor of dn limbs, dn known at compile time: the loops over the divisor
-// unroll, and the running remainder's top limbs stay in registers from one quotient limb to the
-// next instead of going through memory.
-template <int dn>
-[[gnu::always_inline]] inline void DivRemShortBy(Limb* q, Limb* rem, const Limb* a, int an,
-                                                 const Limb* d) {
-  static_assert(2 <= dn && dn <= kShortLimbs);
-  assert(dn <= an && an <= kShortLimbs && d[dn - 1] != 0);
+// DivRemShort for a dividend of an and a divisor of dn limbs, both known at compile time: every
+// loop unrolls, and the shifted dividend and the running remainder stay in registers from one
+// quotient limb to the next instead of going through memory. Out of line, one copy for each
+// pair of lengths.
+template <int dn, int an>
+[[gnu::noinline]] void DivRemFixed(Limb* q, Limb* rem, const Limb* a, const Limb* d) {
+  static_assert(2 <= dn && dn <= an && an <= kShortLimbs);
+  assert(d[dn - 1] != 0);
   const Inverse inv = Invert(d, dn);
   const unsigned s = inv.shift;
   // x >> 1 >> (B - 1 - s) is x >> (B - s), and 0 for s = 0, without a branch.
@@ -163,7 +163,7 @@ template <int dn>
   Limb v[dn];
   for (int i = dn - 1; i > 0; --i) v[i] = d[i] << s | d[i - 1] >> 1 >> (kTop - s);
   v[0] = d[0] << s;
-  Limb u[kShortLimbs + 1];
+  Limb u[an + 1];
   u[an] = a[an - 1] >> 1 >> (kTop - s);
   for (int i = an - 1; i > 0; --i) u[i] = a[i] << s | a[i - 1] >> 1 >> (kTop - s);
   u[0] = a[0] << s;
@@ -218,12 +218,22 @@ template <int dn>
   rem[dn - 1] = w[dn] >> s;
 }
 
+// DivRemFixed<dn, an> for the dividend's length n, from an up.
+template <int dn, int an = dn>
+[[gnu::always_inline]] inline void DivRemShortBy(Limb* q, Limb* rem, const Limb* a, int n,
+                                                 const Limb* d) {
+  if constexpr (an < kShortLimbs) {
+    if (n != an) return DivRemShortBy<dn, an + 1>(q, rem, a, n, d);
+  }
+  DivRemFixed<dn, an>(q, rem, a, d);
+}
+
 }  // namespace detail
 
 // Long division of a[0..an) by d[0..dn), 2 <= dn <= an <= kShortLimbs, d's top limb nonzero:
 // q[0..an-dn+1) := the quotient, rem[0..dn) := the remainder. Both are normalized on the stack and
 // each quotient limb comes from the top three limbs of the remainder by a 3-by-2 division, so
-// that only the divisor's other limbs go through a product row; each divisor length has its own
+// that only the divisor's other limbs go through a product row; each pair of lengths has its own
 // unrolled copy. q and rem must not overlap each other or the operands.
 inline void DivRemShort(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
   static_assert(kShortLimbs == 8, "a division for each divisor length up to eight limbs");
