@@ -23,6 +23,8 @@ constexpr int kShortWords = kShortLimbs * nat::kWordsPerLimb;
 
 void DivideShort(const Vln& d, Vln& r, Vln& x);
 void QuotientZero(Vln& r, Vln& x, int length);
+void SetResults(Vln& quotient, Vln& r, Vln& x, int quotient_words, int remainder_words,
+                std::int16_t sign);
 void DivideLimbs(Vln& x, Vln& r, nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem,
                  std::int16_t sign, int length, bool whole_limbs);
 
@@ -139,12 +141,7 @@ void DivideShort(const Vln& d, Vln& r, Vln& x) {
   nat::ToWords<kShortWords>(quotient.Words, q, length, quotient.MaxLen);
   nat::ToWords<kShortWords>(r.Words, rem, length, r.MaxLen);
   nat::ToWords<kShortWords>(x.Words, q, quotient_words, x.MaxLen);
-  quotient.Len = static_cast<std::int16_t>(quotient_words);
-  quotient.Sign = sign;
-  r.Len = static_cast<std::int16_t>(remainder_words);
-  r.Sign = sign;
-  x.Len = quotient.Len;
-  x.Sign = sign;
+  SetResults(quotient, r, x, quotient_words, remainder_words, sign);
 }
 
 // |x| < |d|, a zero dividend included: the quotient is 0 and the remainder |x|, both +1, Work(5)
@@ -154,6 +151,18 @@ void QuotientZero(Vln& r, Vln& x, int length) {
   Clear(static_cast<std::int16_t>(length), r);
   Copy(x, r);
   x.Len = 0;
+}
+
+// The lengths and the sign of the results whose words are stored: the quotient's in Work(5) and
+// x, the remainder's in r.
+void SetResults(Vln& quotient, Vln& r, Vln& x, int quotient_words, int remainder_words,
+                std::int16_t sign) {
+  quotient.Len = static_cast<std::int16_t>(quotient_words);
+  quotient.Sign = sign;
+  r.Len = static_cast<std::int16_t>(remainder_words);
+  r.Sign = sign;
+  x.Len = quotient.Len;
+  x.Sign = sign;
 }
 
 // Divides the normalized magnitudes, |x| >= |d| > 0, on limbs of room enough: u and v for the
@@ -188,12 +197,7 @@ void DivideLimbs(Vln& x, Vln& r, nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::
     nat::Store(r.Words, length, rem);
     nat::Store(x.Words, quotient_words, q);
   }
-  quotient.Len = static_cast<std::int16_t>(quotient_words);
-  quotient.Sign = sign;
-  r.Len = static_cast<std::int16_t>(remainder_words);
-  r.Sign = sign;
-  x.Len = quotient.Len;
-  x.Sign = sign;
+  SetResults(quotient, r, x, quotient_words, remainder_words, sign);
 }
 
 }  // namespace
