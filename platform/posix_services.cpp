@@ -83,11 +83,32 @@ class Output {
  public:
   Output() : to_terminal_(isatty(STDOUT_FILENO) == 1) {}
 
+  // Copies a text that fits the room left in stdio's buffer straight in, as that many
+  // putc_unlocked calls would store it, while stdout's lock is held for good; false, with nothing
+  // written, for any other text. glibc's stream keeps that room at zero when it is line buffered
+  // or unbuffered, so that such a stream always takes Write.
+  bool WriteInBuffer(std::string_view text) {
+#if defined(__GLIBC__)
+    FILE* const stream = stdout;
+    if (error_ != 0 || to_terminal_ || !lock_held ||
+        text.size() > static_cast<std::size_t>(stream->_IO_write_end - stream->_IO_write_ptr))
+      return false;
+    in_stdio_ = 1;
+    std::memcpy(stream->_IO_write_ptr, text.data(), text.size());
+    stream->_IO_write_ptr += text.size();
+    in_stdio_ = 0;
+    if (held_signal_ != 0) EndBySignal(TakeHeldSignal(), true);
+    return true;
+#else
+    (void)text;
+    return false;
+#endif
+  }
+
   // 0, or the errno of a failed write. After a failure all output is dropped.
-  int Write(std::string_view text) {
+  [[gnu::noinline]] int Write(std::string_view text) {
     if (error_ != 0) return 0;
     in_stdio_ = 1;
-    if (!to_terminal_ && PutInBuffer(text)) return Done(true);
     errno = 0;
     bool ok = Put(text) && (!to_terminal_ || std::fflush(stdout) == 0);
     return Done(ok);
@@ -125,24 +146,6 @@ class Output {
   }
 
  private:
-  // With stdout's lock held for good, a text that fits the room left in stdio's buffer is copied
-  // straight in, as that many putc_unlocked calls would store it; glibc's stream keeps that room
-  // at zero when it is line buffered or unbuffered, so that those always take the usual path.
-  static bool PutInBuffer(std::string_view text) {
-#if defined(__GLIBC__)
-    if (!lock_held) return false;
-    FILE* const stream = stdout;
-    if (text.size() > static_cast<std::size_t>(stream->_IO_write_end - stream->_IO_write_ptr))
-      return false;
-    std::memcpy(stream->_IO_write_ptr, text.data(), text.size());
-    stream->_IO_write_ptr += text.size();
-    return true;
-#else
-    (void)text;
-    return false;
-#endif
-  }
-
   // Short texts, most of what decimal output writes, go in byte by byte under one lock, which
   // costs less than fwrite's set-up for each call; a single-threaded program holds the lock for
   // good (HoldOutputLock) and takes it no more.
@@ -230,6 +233,7 @@ class PosixServices : public Services, private Keyboard {
   }
 
   void Write(std::string_view text) override {
+    if (output_.WriteInBuffer(text)) return;
     if (int error = output_.Write(text)) EndByWriteError(error);
   }
 
