@@ -77,6 +77,11 @@ asm(R"(
 # The first row: r9[rcx..0) := rsi[rcx..0) · rdx, the top limb into (r9).
 	.macro vln_mul1_row p
 	vln_enter \p\()0, \p\()1, \p\()2, \p\()3
+	vln_mul1_loop \p
+	.endm
+
+# The loop of the first row, entered at one of its slots \p\()0..\p\()3 with CF = 0.
+	.macro vln_mul1_loop p
 	.p2align 4
 \p\()0:	mulx (%rsi,%rcx,8), %r11, %r12
 	adcx %rbx, %r11
@@ -100,6 +105,11 @@ asm(R"(
 # A later row: r9[rcx..0) += rsi[rcx..0) · rdx, the top limb into (r9).
 	.macro vln_addmul1_row p
 	vln_enter \p\()0, \p\()1, \p\()2, \p\()3
+	vln_addmul1_loop \p
+	.endm
+
+# The loop of a later row, entered at one of its slots \p\()0..\p\()3 with CF = OF = 0.
+	.macro vln_addmul1_loop p
 	.p2align 4
 \p\()0:	mulx (%rsi,%rcx,8), %r11, %r12
 	adox %rbx, %r11
@@ -126,6 +136,34 @@ asm(R"(
 	mov %rbx, (%r9)
 	.endm
 
+# Every row of a product has the multiplicand's length and so the same slot: the slot is chosen
+# once, and each of four copies of the rows (\k, the slot) enters its loop there directly.
+# The first row of slot \k, then the later rows of the same copy.
+	.macro vln_mb_first k
+	vln_mul1_loop .Lvln_mb_m\k\()_
+	dec %r8
+	jnz .Lvln_mb_row\k
+	jmp .Lvln_mb_done
+	.endm
+
+# The later rows of slot \k: row j ends at r9, its multiplier b[j] at rdi.
+	.macro vln_mb_rows k
+.Lvln_mb_row\k:
+	lea 8(%r9), %r9
+	lea 8(%rdi), %rdi
+	mov (%rdi), %rdx
+	lea -\k(%r10), %rcx
+	xor %ebx, %ebx
+	xor %r12d, %r12d
+	.if \k
+	jmp .Lvln_mb_a\k\()_\k
+	.endif
+	vln_addmul1_loop .Lvln_mb_a\k\()_
+	dec %r8
+	jnz .Lvln_mb_row\k
+	jmp .Lvln_mb_done
+	.endm
+
 # void vln_amd64_mul_basecase(r = rdi, a = rsi, an = rdx, b = rcx, bn = r8), an >= bn >= 1.
 # Row j ends at r + an + j; r8 counts the rows left, rdi walks b.
 	.p2align 5
@@ -142,17 +180,15 @@ vln_amd64_mul_basecase:
 	neg %r10
 	mov (%rdi), %rdx
 	vln_row_start
-	vln_mul1_row .Lvln_mb_m
-	dec %r8
-	jz .Lvln_mb_done
-.Lvln_mb_row:
-	lea 8(%r9), %r9
-	lea 8(%rdi), %rdi
-	mov (%rdi), %rdx
-	vln_row_start
-	vln_addmul1_row .Lvln_mb_a
-	dec %r8
-	jnz .Lvln_mb_row
+	vln_enter .Lvln_mb_m0_0, .Lvln_mb_m1_1, .Lvln_mb_m2_2, .Lvln_mb_m3_3
+	vln_mb_first 0
+	vln_mb_first 1
+	vln_mb_first 2
+	vln_mb_first 3
+	vln_mb_rows 0
+	vln_mb_rows 1
+	vln_mb_rows 2
+	vln_mb_rows 3
 .Lvln_mb_done:
 	vln_restore_return
 	.cfi_endproc
@@ -224,6 +260,10 @@ vln_amd64_sqr_basecase:
 	.purgem vln_row_start
 	.purgem vln_mul1_row
 	.purgem vln_addmul1_row
+	.purgem vln_mul1_loop
+	.purgem vln_addmul1_loop
+	.purgem vln_mb_first
+	.purgem vln_mb_rows
 	.popsection
 )");
 // clang-format on
