@@ -87,6 +87,14 @@ void Divide(const Vln& d, Vln& r, Vln& x) {
 
 namespace {
 
+// n, which is not negative: told to the compiler, so that the limb and word counts taken from it
+// divide by kWordsPerLimb without a correction for the sign.
+int Count(int n) {
+  assert(n >= 0);
+  if (n < 0) __builtin_unreachable();
+  return n;
+}
+
 // Divide for a dividend and a divisor of kShortWords words or fewer as given, with the same
 // steps and effects in the same order, on limbs loaded once from the records: the divisor's
 // copy, both normalizations and the comparison come from those limbs, and the results go out
@@ -96,22 +104,24 @@ void DivideShort(const Vln& d, Vln& r, Vln& x) {
   Vln& quotient = Work(5);
   const std::int16_t sign = static_cast<std::int16_t>(x.Sign * d.Sign);
   if (d.Len > divisor.MaxLen) Fatal("copy too big error");
-  const int length = x.Len;
-  assert(0 < length && length <= kShortWords && 0 < d.Len && d.Len <= kShortWords);
+  const int length = Count(x.Len);
+  const int d_length = Count(d.Len);
+  assert(0 < length && length <= kShortWords && 0 < d_length && d_length <= kShortWords);
   // A partial top limb is loaded whole and masked, or stored whole and merged, where the
   // record's capacity covers its words.
   nat::Limb u[kShortLimbs], v[kShortLimbs];
-  const int un = nat::FromWords<kShortWords>(u, x.Words, length, std::max(x.MaxLen, x.Len));
-  const int vn = nat::FromWords<kShortWords>(v, d.Words, d.Len, std::max(d.MaxLen, d.Len));
-  nat::ToWords<kShortWords>(divisor.Words, v, d.Len, divisor.MaxLen);
-  divisor.Len = d.Len;
+  const int un = nat::FromWords<kShortWords>(u, x.Words, length, std::max<int>(x.MaxLen, length));
+  const int vn =
+      nat::FromWords<kShortWords>(v, d.Words, d_length, std::max<int>(d.MaxLen, d_length));
+  nat::ToWords<kShortWords>(divisor.Words, v, d_length, divisor.MaxLen);
+  divisor.Len = static_cast<std::int16_t>(d_length);
   x.Sign = 1;
   divisor.Sign = 1;
   if (length > quotient.MaxLen || length > r.MaxLen) Fatal("Clear too big error");
 
   // What AbsGE finds, from the limbs: the normalized lengths, then the limbs from the top.
-  const int x_words = nat::WordLength(u, un);
-  const int d_words = nat::WordLength(v, vn);
+  const int x_words = Count(nat::WordLength(u, un));
+  const int d_words = Count(nat::WordLength(v, vn));
   x.Len = static_cast<std::int16_t>(x_words);
   divisor.Len = static_cast<std::int16_t>(d_words);
   bool at_least = x_words > d_words;
@@ -136,8 +146,8 @@ void DivideShort(const Vln& d, Vln& r, Vln& x) {
   } else {
     nat::DivRemShort(q, rem, u, an, v, dn);
   }
-  const int quotient_words = nat::WordLength(q, an - dn + 1);
-  const int remainder_words = nat::WordLength(rem, dn);
+  const int quotient_words = Count(nat::WordLength(q, an - dn + 1));
+  const int remainder_words = Count(nat::WordLength(rem, dn));
   nat::ToWords<kShortWords>(quotient.Words, q, length, quotient.MaxLen);
   nat::ToWords<kShortWords>(r.Words, rem, length, r.MaxLen);
   nat::ToWords<kShortWords>(x.Words, q, quotient_words, x.MaxLen);
