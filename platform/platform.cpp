@@ -2,23 +2,28 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace platform {
 
 namespace {
 Services* installed = nullptr;
+// The services Get returns: the installed ones, or the real ones once asked for.
+Services* current = nullptr;
 // Plain storage, so that error reports during the program's exit still find the name.
 char name[64] = "vln";
 std::size_t name_length = 3;
 }  // namespace
 
 Services& Get() {
-  return installed ? *installed : RealServices();
+  if (current == nullptr) current = installed ? installed : &RealServices();
+  return *current;
 }
 
 Services* Install(Services* replacement) {
   Services* previous = installed;
   installed = replacement;
+  current = replacement;
   return previous;
 }
 
@@ -42,10 +47,22 @@ void WriteInt(std::int32_t value, int width) {
   char* first = end;
   std::uint32_t magnitude =
       value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  do {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  // Two digits a step, from a table of the pairs below 100.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  while (magnitude >= 100) {
+    first -= 2;
+    std::memcpy(first, kPairs + 2 * (magnitude % 100), 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    first -= 2;
+    std::memcpy(first, kPairs + 2 * magnitude, 2);
+  } else {
+    *--first = static_cast<char>('0' + magnitude);
+  }
   if (value < 0) *--first = '-';
 
   std::ptrdiff_t blanks = static_cast<std::ptrdiff_t>(width) - (end - first);
