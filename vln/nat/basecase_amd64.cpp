@@ -136,6 +136,190 @@ asm(R"(
 	mov %rbx, (%r9)
 	.endm
 
+# Products of up to 7 limbs by up to as many, in straight lines, one for each pair of lengths
+# (n, m), entered through a table: the running row stays in registers, so no row waits for the
+# one before it to pass through memory, and there is no index, loop or slot. Column c of r is
+# held in register c mod (n + 1) (rax, r8, r9, r10, r12 to r15) until its last product is in;
+# the high halves alternate between rbx and rbp, each low half of a later row goes through r11.
+# Calls \m with \args and the register of column \c.
+	.macro vln_mf_col c, n, m, args:vararg
+	.if ((\c) % ((\n) + 1)) == 0
+	\m \args, %rax
+	.elseif ((\c) % ((\n) + 1)) == 1
+	\m \args, %r8
+	.elseif ((\c) % ((\n) + 1)) == 2
+	\m \args, %r9
+	.elseif ((\c) % ((\n) + 1)) == 3
+	\m \args, %r10
+	.elseif ((\c) % ((\n) + 1)) == 4
+	\m \args, %r12
+	.elseif ((\c) % ((\n) + 1)) == 5
+	\m \args, %r13
+	.elseif ((\c) % ((\n) + 1)) == 6
+	\m \args, %r14
+	.else
+	\m \args, %r15
+	.endif
+	.endm
+	.macro vln_mf_op insn, src, reg
+	\insn \src, \reg
+	.endm
+	.macro vln_mf_mulx off, hi, reg
+	mulx \off(%rsi), \reg, \hi
+	.endm
+	.macro vln_mf_store off, reg
+	mov \reg, \off(%rdi)
+	.endm
+
+# The first row from product \k on: column k := the low half of a[k]·b[0] plus the high half
+# before it, on CF.
+	.macro vln_mf_first k, n
+	.if (\k) < (\n)
+	.if ((\k) % 2) == 0
+	vln_mf_col \k, \n, vln_mf_mulx, 8*(\k), %rbx
+	.if (\k)
+	vln_mf_col \k, \n, vln_mf_op, adcx, %rbp
+	.endif
+	.else
+	vln_mf_col \k, \n, vln_mf_mulx, 8*(\k), %rbp
+	vln_mf_col \k, \n, vln_mf_op, adcx, %rbx
+	.endif
+	vln_mf_first (\k+1), \n
+	.endif
+	.endm
+
+# Row \j from product \k on: column j+k += the low half of a[k]·b[j] plus the high half before
+# it (on OF), on CF.
+	.macro vln_mf_products j, k, n
+	.if (\k) < (\n)
+	.if ((\k) % 2) == 0
+	mulx 8*(\k)(%rsi), %r11, %rbx
+	.if (\k)
+	adox %rbp, %r11
+	.endif
+	.else
+	mulx 8*(\k)(%rsi), %r11, %rbp
+	adox %rbx, %r11
+	.endif
+	vln_mf_col (\j)+(\k), \n, vln_mf_op, adcx, %r11
+	vln_mf_products \j, (\k+1), \n
+	.endif
+	.endm
+
+# The end of row \j: column j+n := its last high half and the carries (CF, and OF unless it is
+# the first row); column j is complete and goes into r.
+	.macro vln_mf_top j, n, first
+	mov $0, %r11d
+	.if ((\n) - 1) % 2 == 0
+	.if (\first) == 0
+	adox %r11, %rbx
+	.endif
+	adcx %r11, %rbx
+	vln_mf_col (\j)+(\n), \n, vln_mf_op, mov, %rbx
+	.else
+	.if (\first) == 0
+	adox %r11, %rbp
+	.endif
+	adcx %r11, %rbp
+	vln_mf_col (\j)+(\n), \n, vln_mf_op, mov, %rbp
+	.endif
+	vln_mf_col \j, \n, vln_mf_store, 8*(\j)
+	.endm
+
+# Rows \j to \m-1, each with CF = OF = 0 to start.
+	.macro vln_mf_rows j, n, m
+	.if (\j) < (\m)
+	mov 8*(\j)(%rcx), %rdx
+	xor %r11d, %r11d
+	vln_mf_products \j, 0, \n
+	vln_mf_top \j, \n, 0
+	vln_mf_rows (\j+1), \n, \m
+	.endif
+	.endm
+
+# Columns \c to \end-1 into r.
+	.macro vln_mf_stores c, end, n
+	.if (\c) < (\end)
+	vln_mf_col \c, \n, vln_mf_store, 8*(\c)
+	vln_mf_stores (\c+1), \end, \n
+	.endif
+	.endm
+
+	.macro vln_mf_push reg
+	push \reg
+	.cfi_adjust_cfa_offset 8
+	.cfi_rel_offset \reg, 0
+	.endm
+	.macro vln_mf_pop reg
+	pop \reg
+	.cfi_adjust_cfa_offset -8
+	.cfi_restore \reg
+	.endm
+
+# r[0..n+m) := a[0..n) · b[0..m), b in rcx; only the registers its columns take are saved.
+	.macro vln_mf_product n, m
+	.p2align 4
+.Lvln_mf_\n\m:
+	.cfi_startproc
+	vln_mf_push %rbx
+	vln_mf_push %rbp
+	.if (\n) >= 4
+	vln_mf_push %r12
+	.endif
+	.if (\n) >= 5
+	vln_mf_push %r13
+	.endif
+	.if (\n) >= 6
+	vln_mf_push %r14
+	.endif
+	.if (\n) >= 7
+	vln_mf_push %r15
+	.endif
+	mov (%rcx), %rdx
+	xor %r11d, %r11d
+	vln_mf_first 0, \n
+	vln_mf_top 0, \n, 1
+	vln_mf_rows 1, \n, \m
+	vln_mf_stores \m, (\m)+(\n), \n
+	.if (\n) >= 7
+	vln_mf_pop %r15
+	.endif
+	.if (\n) >= 6
+	vln_mf_pop %r14
+	.endif
+	.if (\n) >= 5
+	vln_mf_pop %r13
+	.endif
+	.if (\n) >= 4
+	vln_mf_pop %r12
+	.endif
+	vln_mf_pop %rbp
+	vln_mf_pop %rbx
+	ret
+	.cfi_endproc
+	.endm
+
+	.irp n, 1, 2, 3, 4, 5, 6, 7
+	.irp m, 1, 2, 3, 4, 5, 6, 7
+	.if \m <= \n
+	vln_mf_product \n, \m
+	.endif
+	.endr
+	.endr
+
+# The offsets of the products (n, m) from the table, at 4·(7·(n-1) + m-1); m > n has none.
+	.p2align 2
+.Lvln_mf_table:
+	.irp n, 1, 2, 3, 4, 5, 6, 7
+	.irp m, 1, 2, 3, 4, 5, 6, 7
+	.if \m <= \n
+	.long .Lvln_mf_\n\m - .Lvln_mf_table
+	.else
+	.long 0
+	.endif
+	.endr
+	.endr
+
 # Every row of a product has the multiplicand's length and so the same slot: the slot is chosen
 # once, and each of four copies of the rows (\k, the slot) enters its loop there directly.
 # The first row of slot \k, then the later rows of the same copy.
@@ -172,7 +356,16 @@ asm(R"(
 	.type vln_amd64_mul_basecase, @function
 vln_amd64_mul_basecase:
 	.cfi_startproc
-	vln_save
+	cmp $7, %rdx
+	ja 1f
+	lea (,%rdx,8), %r9
+	sub %rdx, %r9
+	add %r8, %r9
+	lea .Lvln_mf_table(%rip), %rax
+	movslq -32(%rax,%r9,4), %r9
+	add %rax, %r9
+	jmp *%r9
+1:	vln_save
 	lea (%rdi,%rdx,8), %r9
 	mov %rcx, %rdi
 	lea (%rsi,%rdx,8), %rsi
@@ -264,6 +457,18 @@ vln_amd64_sqr_basecase:
 	.purgem vln_addmul1_loop
 	.purgem vln_mb_first
 	.purgem vln_mb_rows
+	.purgem vln_mf_col
+	.purgem vln_mf_op
+	.purgem vln_mf_mulx
+	.purgem vln_mf_store
+	.purgem vln_mf_first
+	.purgem vln_mf_products
+	.purgem vln_mf_top
+	.purgem vln_mf_rows
+	.purgem vln_mf_stores
+	.purgem vln_mf_push
+	.purgem vln_mf_pop
+	.purgem vln_mf_product
 	.popsection
 )");
 // clang-format on
