@@ -156,13 +156,14 @@ template <int dn, int an>
 [[gnu::noinline]] void DivRemFixed(Limb* q, Limb* rem, const Limb* a, const Limb* d) {
   static_assert(2 <= dn && dn <= an && an <= kShortLimbs);
   assert(d[dn - 1] != 0);
-  const Inverse inv = Invert(d, dn);
-  const unsigned s = inv.shift;
+  const unsigned s = static_cast<unsigned>(std::countl_zero(d[dn - 1]));
   // x >> 1 >> (B - 1 - s) is x >> (B - s), and 0 for s = 0, without a branch.
   constexpr unsigned kTop = kLimbBits - 1;
   Limb v[dn];
   for (int i = dn - 1; i > 0; --i) v[i] = d[i] << s | d[i - 1] >> 1 >> (kTop - s);
   v[0] = d[0] << s;
+  // Invert(d, dn), from the top limbs of v.
+  const Inverse inv = {s, v[dn - 1], v[dn - 2], Reciprocal3By2(v[dn - 1], v[dn - 2])};
   Limb u[an + 1];
   u[an] = a[an - 1] >> 1 >> (kTop - s);
   for (int i = an - 1; i > 0; --i) u[i] = a[i] << s | a[i - 1] >> 1 >> (kTop - s);
