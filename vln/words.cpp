@@ -12,6 +12,8 @@
 #include <immintrin.h>
 #endif
 
+#include "vln/nat/kernels.hpp"
+
 namespace vln {
 namespace {
 
@@ -131,6 +133,106 @@ template <class Op>
   }
 }
 #undef VLN_CHUNK_LOOP
+
+// Chunks from which a chain runs as two, where the processor has adx.
+constexpr int kTwoChainChunks = 16;
+
+bool HasAdx() {
+  static const bool has = nat::amd64::Supported();
+  return has;
+}
+
+// Two chunks of each chain a turn, chain 1 on CF with adcx, chain 2 on OF with adox; lea and
+// jrcxz leave both flags alone. rcx counts from -chunks up to 0. A subtraction adds the
+// complement of b, the flags then holding "no borrow".
+// One instruction a line.
+// clang-format off
+#define VLN_TWO_CHAIN_STEP(load, off)                          \
+  load(off, "a1", "b1", "t0")                                  \
+  "adcx " off "(%[" ADDEND1 "],%%rcx,8), %[t0]\n\t"            \
+  "movq %[t0], " off "(%[r1],%%rcx,8)\n\t"                     \
+  load(off, "a2", "b2", "t1")                                  \
+  "adox " off "(%[" ADDEND2 "],%%rcx,8), %[t1]\n\t"            \
+  "movq %[t1], " off "(%[r2],%%rcx,8)\n\t"
+#define VLN_TWO_CHAIN_LOOP(load)                               \
+  "movq $-1, %[t0]\n\t"                                       \
+  "xorl %k[t1], %k[t1]\n\t"                                   \
+  "adcx %[c1], %[t0]\n\t"                                     \
+  "movq $-1, %[t0]\n\t"                                       \
+  "adox %[c2], %[t0]\n"                                       \
+  "1:\n\t"                                                    \
+  VLN_TWO_CHAIN_STEP(load, "")                                 \
+  VLN_TWO_CHAIN_STEP(load, "8")                                \
+  "leaq 2(%%rcx), %%rcx\n\t"                                  \
+  "jrcxz 2f\n\t"                                              \
+  "jmp 1b\n"                                                  \
+  "2:\n\t"                                                    \
+  "setc %b[c1]\n\t"                                           \
+  "seto %b[c2]\n\t"
+// The sum loads a's chunk and adds b's; the difference loads b's, complemented, and adds a's.
+#define VLN_LOAD_A(off, a, b, t) "movq " off "(%[" a "],%%rcx,8), %[" t "]\n\t"
+#define VLN_LOAD_NOT_B(off, a, b, t) \
+  "movq " off "(%[" b "],%%rcx,8), %[" t "]\n\t" "notq %[" t "]\n\t"
+// clang-format on
+
+// r[0..n) := a[0..n) op b[0..n) + carry as two carry chains side by side: chain 1 over the
+// low 2·m chunks, chain 2 over the rest, its first few chunks in C++ so that both chains have
+// 2·m chunks in the loop. Chain 2 starts without chain 1's carry, which is then passed into
+// the words above chain 1 (it stops at the first word it does not wrap); the carry out is one
+// of the two, since a sum that wrapped cannot wrap again by one. Returns the carry out.
+template <class Op>
+unsigned TwoChains(Word* r, const Word* a, const Word* b, int n, unsigned char carry) {
+  constexpr bool kPlus = std::is_same_v<Op, Plus>;
+  const int k = n / kChunkWords;
+  const int m = k / 4 * 2;  // chunks of each chain in the loop
+  const int low = kChunkWords * m;
+  unsigned char carry2 = 0;
+  for (int j = m; j < k - m; ++j) {
+    StoreChunk(r + kChunkWords * j,
+               Op::Step(LoadChunk(a + kChunkWords * j), LoadChunk(b + kChunkWords * j), carry2));
+  }
+  // The flags of a difference hold 1 - borrow.
+  Chunk c1 = kPlus ? carry : 1u - carry;
+  Chunk c2 = kPlus ? carry2 : 1u - carry2;
+  Chunk t0, t1;
+  std::ptrdiff_t count = -static_cast<std::ptrdiff_t>(m);
+  const Word* const a1 = a + low;
+  const Word* const b1 = b + low;
+  Word* const r1 = r + low;
+  const Word* const a2 = a + kChunkWords * k;  // the ends of the chains' parts in the loop
+  const Word* const b2 = b + kChunkWords * k;
+  Word* const r2 = r + kChunkWords * k;
+  if constexpr (kPlus) {
+#define ADDEND1 "b1"
+#define ADDEND2 "b2"
+    asm volatile(
+        VLN_TWO_CHAIN_LOOP(VLN_LOAD_A)
+        : "+c"(count), [c1] "+r"(c1), [c2] "+r"(c2), [t0] "=&r"(t0), [t1] "=&r"(t1)
+        : [a1] "r"(a1), [b1] "r"(b1), [r1] "r"(r1), [a2] "r"(a2), [b2] "r"(b2), [r2] "r"(r2)
+        : "cc", "memory");
+#undef ADDEND1
+#undef ADDEND2
+  } else {
+#define ADDEND1 "a1"
+#define ADDEND2 "a2"
+    asm volatile(
+        VLN_TWO_CHAIN_LOOP(VLN_LOAD_NOT_B)
+        : "+c"(count), [c1] "+r"(c1), [c2] "+r"(c2), [t0] "=&r"(t0), [t1] "=&r"(t1)
+        : [a1] "r"(a1), [b1] "r"(b1), [r1] "r"(r1), [a2] "r"(a2), [b2] "r"(b2), [r2] "r"(r2)
+        : "cc", "memory");
+#undef ADDEND1
+#undef ADDEND2
+  }
+  carry = static_cast<unsigned char>(kPlus ? c1 & 1 : 1u - (c1 & 1));
+  carry2 = static_cast<unsigned char>(kPlus ? c2 & 1 : 1u - (c2 & 1));
+  for (int i = kChunkWords * k; i < n; ++i) r[i] = Op::Step(a[i], b[i], carry2);
+  const unsigned passed = kPlus ? Add1(r + low, n - low, carry) : Sub1(r + low, n - low, carry);
+  return carry2 | passed;
+}
+#undef VLN_TWO_CHAIN_STEP
+#undef VLN_TWO_CHAIN_LOOP
+#undef VLN_LOAD_A
+#undef VLN_LOAD_NOT_B
 #define VLN_CHUNK_ASM 1
 #else
 #define VLN_CHUNK_ASM 0
@@ -167,6 +269,7 @@ unsigned CarryChain(Word* r, const Word* a, const Word* b, int n) {
     r += head, a += head, b += head, n -= head;
 #if VLN_CHUNK_ASM
     const int chunks = n / kChunkWords;
+    if (chunks >= kTwoChainChunks && HasAdx()) return TwoChains<Op>(r, a, b, n, carry);
     ChunkLoop<Op>(r, a, b, chunks, carry);
     r += kChunkWords * chunks, a += kChunkWords * chunks, b += kChunkWords * chunks;
     n -= kChunkWords * chunks;

@@ -101,6 +101,34 @@ TEST_F(AddSubTest, OperandMayBeTheTarget) {
   }
 }
 
+// Long sums and differences run as two carry chains, the low chain's carry passed on into the
+// words above it afterwards: carries and borrows that run from the lowest word through every
+// word, or stop just above the low chain, at lengths around the point where two chains start.
+TEST_F(AddSubTest, CarriesAndBorrowsRunThroughLongOperands) {
+  for (int n : {60, 63, 64, 65, 67, 68, 71, 72, 77, 128, 131, 250, 998, 999}) {
+    SCOPED_TRACE("length " + std::to_string(n));
+    const Words ones = Repeat(n, 65535);
+    const Words one = Repeat(1, 1, Repeat(n - 1, 0));  // 1, of Len n
+    const Words power = Repeat(n, 0, {1});             // 2^(16·n)
+    const Words half = Repeat(n / 2, 65535, Repeat(n - n / 2, 0, {1}));
+    const std::pair<Words, Words> cases[] = {{ones, one},  {one, ones},  {ones, ones},
+                                             {half, ones}, {power, one}, {power, ones},
+                                             {half, one}};
+    for (const auto& [x_words, y_words] : cases) {
+      for (bool subtract : {false, true}) {
+        Number x = MakeNumber(x_words);
+        Number y = MakeNumber(y_words);
+        const mpz_class a = ToMpz(*x);
+        const mpz_class b = ToMpz(*y);
+        subtract ? Sub(*y, *x) : Add(*y, *x);
+        EXPECT_EQ(ToMpz(*x), subtract ? mpz_class(a - b) : mpz_class(a + b)) << subtract;
+        EXPECT_EQ(x->Sign, subtract && a < b ? -1 : 1);
+      }
+    }
+  }
+  EXPECT_EQ(fake.output, "");
+}
+
 // Add and Sub zero y's stored words above its Len up to the longer length, and leave y
 // normalized when they subtract magnitudes.
 TEST_F(AddSubTest, OtherOperandIsZeroedAboveItsLen) {
