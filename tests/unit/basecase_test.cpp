@@ -81,6 +81,30 @@ TEST_F(BasecaseTest, SquareMatchesGmp) {
   }
 }
 
+// The squares below the Karatsuba lengths and just past the unrolled rows' longest, whose
+// straight lines have a carry of their own at each limb, on limbs drawn from the values whose
+// sums carry or just fail to: a carry dropped or added twice anywhere changes some of them.
+TEST_F(BasecaseTest, ShortSquaresOfEdgeLimbsMatchGmp) {
+  constexpr Limb kTop = Limb{1} << 63;
+  const Limb edges[] = {0, 1, kTop - 1, kTop, kTop + 1, ~Limb{0} - 1, ~Limb{0}};
+  for (int n = 1; n <= 42; ++n) {
+    for (int trial = 0; trial < 400; ++trial) {
+      Limbs a(n);
+      for (Limb& limb : a) {
+        const std::size_t pick = random_() % (std::size(edges) + 1);
+        limb = pick < std::size(edges) ? edges[pick] : random_();
+      }
+      Limbs expected(2 * n);
+      mpn_sqr(expected.data(), a.data(), n);
+      Limbs r = Guarded(2 * n);
+      amd64::SqrBasecase(r.data() + 1, a.data(), n);
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), r.begin() + 1))
+          << n << " limbs, trial " << trial;
+      ExpectGuards(r);
+    }
+  }
+}
+
 // Whether the unit runs these routines follows the CPU, or the portable build's pin.
 TEST(BasecaseChoice, FollowsTheCpu) {
 #if defined(VLN_PORTABLE_KERNELS)

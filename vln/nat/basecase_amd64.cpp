@@ -11,6 +11,8 @@
 //
 // The square adds the products a[i]·a[j] with i < j as rows of shrinking length, then doubles
 // them and adds the squares a[i]^2 on the diagonal in one more pass over r, in the same routine.
+// Up to 8 limbs, where a row's setup and loop would cost about as much as its products, it runs
+// in straight lines, one for each length; up to 40, each row jumps into a row unrolled in full.
 #include "vln/nat/basecase.hpp"
 #include "vln/nat/kernels.hpp"
 
@@ -74,13 +76,8 @@ asm(R"(
 	xor %r12d, %r12d
 	.endm
 
-# The first row: r9[rcx..0) := rsi[rcx..0) · rdx, the top limb into (r9).
-	.macro vln_mul1_row p
-	vln_enter \p\()0, \p\()1, \p\()2, \p\()3
-	vln_mul1_loop \p
-	.endm
-
-# The loop of the first row, entered at one of its slots \p\()0..\p\()3 with CF = 0.
+# The first row: r9[rcx..0) := rsi[rcx..0) · rdx, the top limb into (r9); its loop, entered at
+# one of its slots \p\()0..\p\()3 with CF = 0.
 	.macro vln_mul1_loop p
 	.p2align 4
 \p\()0:	mulx (%rsi,%rcx,8), %r11, %r12
@@ -102,13 +99,8 @@ asm(R"(
 	mov %rbx, (%r9)
 	.endm
 
-# A later row: r9[rcx..0) += rsi[rcx..0) · rdx, the top limb into (r9).
-	.macro vln_addmul1_row p
-	vln_enter \p\()0, \p\()1, \p\()2, \p\()3
-	vln_addmul1_loop \p
-	.endm
-
-# The loop of a later row, entered at one of its slots \p\()0..\p\()3 with CF = OF = 0.
+# A later row: r9[rcx..0) += rsi[rcx..0) · rdx, the top limb into (r9); its loop, entered at
+# one of its slots \p\()0..\p\()3 with CF = OF = 0.
 	.macro vln_addmul1_loop p
 	.p2align 4
 \p\()0:	mulx (%rsi,%rcx,8), %r11, %r12
@@ -387,23 +379,309 @@ vln_amd64_mul_basecase:
 	.cfi_endproc
 	.size vln_amd64_mul_basecase, .-vln_amd64_mul_basecase
 
+# The rows of a square of n > 40 limbs. Row i has length L = n-1-i (r10 = -L) and enters its
+# loop at slot (-L) mod 4, one more than the row before it; so each of four copies of a row runs
+# one slot and falls into the next, and no row spends a branch choosing its slot. Copy \k:
+	.macro vln_sqr_row k
+.Lvln_sb_row\k:
+	inc %r10
+	jz .Lvln_sb_diagonal
+	lea 8(%r9), %r9
+	mov -8(%rsi,%r10,8), %rdx
+	lea -\k(%r10), %rcx
+	xor %ebx, %ebx
+	xor %r12d, %r12d
+	.if \k
+	jmp .Lvln_sb_a\k\()_\k
+	.endif
+	vln_addmul1_loop .Lvln_sb_a\k\()_
+	.endm
+
+# The first row of such a square at slot \k, then the later rows from copy \next.
+	.macro vln_sqr_first k, next
+	vln_mul1_loop .Lvln_sb_m\k\()_
+	jmp .Lvln_sb_row\next
+	.endm
+
+# The products of a later row unrolled in full over \u positions (\u even), position p at limb
+# p-\u from the ends of a (rsi) and of the row (r9); high halves in r12 at even positions, rbx at
+# odd. Each position is 32 bytes long (every displacement 32 bits wide), so a row of length L
+# enters 32·L bytes before the end.
+	.macro vln_sqr_unrolled u
+	.set .Lvln_su_at, -8*(\u)
+	.rept (\u)/2
+	{disp32} mulx .Lvln_su_at(%rsi), %r11, %r12
+	adox %rbx, %r11
+	{disp32} adcx .Lvln_su_at(%r9), %r11
+	{disp32} mov %r11, .Lvln_su_at(%r9)
+	{disp32} mulx .Lvln_su_at+8(%rsi), %r11, %rbx
+	adox %r12, %r11
+	{disp32} adcx .Lvln_su_at+8(%r9), %r11
+	{disp32} mov %r11, .Lvln_su_at+8(%r9)
+	.set .Lvln_su_at, .Lvln_su_at+16
+	.endr
+	.endm
+
+# The first row the same way over \u positions (\u even), storing its products: 22 bytes a
+# position.
+	.macro vln_sqr_unrolled_first u
+	.set .Lvln_su_at, -8*(\u)
+	.rept (\u)/2
+	{disp32} mulx .Lvln_su_at(%rsi), %r11, %r12
+	adcx %rbx, %r11
+	{disp32} mov %r11, .Lvln_su_at(%r9)
+	{disp32} mulx .Lvln_su_at+8(%rsi), %r11, %rbx
+	adcx %r12, %r11
+	{disp32} mov %r11, .Lvln_su_at+8(%r9)
+	.set .Lvln_su_at, .Lvln_su_at+16
+	.endr
+	.endm
+
+# Squares of a fixed length \n in straight lines, each offset known when assembled: no index, no
+# loop, no slot, and only the caller's scratch registers. The rows keep r10 = 0, the multiplier
+# in rdx, each low half in r11 and the high halves in r8 and r9 in turn.
+# One product a[\i]·a[\j] at limb \i+\j: its low half and the high half before it (\prev) into r
+# (on CF in the first row; on OF, with r's limb on CF, in later ones); its high half into \hi.
+	.macro vln_sqf_product i, j, first, hi, prev
+	mulx 8*(\j)(%rsi), %r11, \hi
+	.if \first
+	adcx \prev, %r11
+	.else
+	adox \prev, %r11
+	adcx 8*((\i)+(\j))(%rdi), %r11
+	.endif
+	mov %r11, 8*((\i)+(\j))(%rdi)
+	.endm
+
+# The products a[\i]·a[\j..\n) of row \i.
+	.macro vln_sqf_products i, j, n, first
+	.if (\j) < (\n)
+	.if ((\j)-(\i)) & 1
+	vln_sqf_product \i, \j, \first, %r8, %r9
+	.else
+	vln_sqf_product \i, \j, \first, %r9, %r8
+	.endif
+	vln_sqf_products \i, (\j+1), \n, \first
+	.endif
+	.endm
+
+# Rows \i to \n-2: row i is a[i]·a[i+1..n) at limb 2i+1, its top limb stored at i+n.
+	.macro vln_sqf_rows i, n
+	.if (\i) < (\n)-1
+	mov 8*(\i)(%rsi), %rdx
+	xor %r9d, %r9d
+	vln_sqf_products \i, (\i+1), \n, ((\i) == 0)
+	.if ((\n)-1-(\i)) & 1
+	vln_sqf_top \i, \n, %r8
+	.else
+	vln_sqf_top \i, \n, %r9
+	.endif
+	vln_sqf_rows (\i+1), \n
+	.endif
+	.endm
+
+	.macro vln_sqf_top i, n, hi
+	.if (\i) == 0
+	adc $0, \hi
+	.else
+	adox %r10, \hi
+	adcx %r10, \hi
+	.endif
+	mov \hi, 8*((\i)+(\n))(%rdi)
+	.endm
+
+# r := 2r + the squares a[k]^2 at limb 2k, from k = \k on: r doubled on CF, the squares added on
+# OF, as in the diagonal pass below.
+	.macro vln_sqf_squares k, n
+	mov 8*(\k)(%rsi), %rdx
+	mulx %rdx, %rcx, %rdx
+	mov (16*(\k))(%rdi), %rax
+	adcx %rax, %rax
+	adox %rcx, %rax
+	mov %rax, (16*(\k))(%rdi)
+	.if (\k) < (\n)-1
+	mov (16*(\k)+8)(%rdi), %rax
+	adcx %rax, %rax
+	adox %rdx, %rax
+	mov %rax, (16*(\k)+8)(%rdi)
+	vln_sqf_squares (\k+1), \n
+	.else
+	adcx %r10, %rdx
+	adox %r10, %rdx
+	mov %rdx, (16*(\k)+8)(%rdi)
+	.endif
+	.endm
+
+# r[0..2n) := a[0..n)^2 for n = \n; the label .Lvln_sb_\n.
+	.macro vln_sqr_fixed n
+.Lvln_sb_\n:
+	xor %r10d, %r10d
+	vln_sqf_rows 0, \n
+	mov (%rsi), %rdx
+	mulx %rdx, %rax, %rcx
+	mov %rax, (%rdi)
+	mov 8(%rdi), %rax
+	xor %r9d, %r9d
+	adcx %rax, %rax
+	adox %rcx, %rax
+	mov %rax, 8(%rdi)
+	vln_sqf_squares 1, \n
+	ret
+	.endm
+
 # void vln_amd64_sqr_basecase(r = rdi, a = rsi, n = rdx), n >= 1.
-# Row i, a[i] · a[i+1..n) of length L = n-1-i (r10 = -L), ends at r + n + i. The diagonal pass
-# then takes two limbs of r a step (rdi) and one of a (index rcx from -n).
+# Up to 4 limbs in straight lines: the products a[i]·a[j], i < j, summed into t[1..2n-1) in
+# registers (t1 and t2 of 4 limbs parked in r), then doubled on CF while the squares a[i]^2
+# come in on OF; 5 to 8 limbs by vln_sqr_fixed. From 9 limbs, rows: row i, a[i] · a[i+1..n),
+# ends at r + n + i; up to 40 limbs each row jumps into a row unrolled in full, beyond that the
+# first row loops and the later ones run in four copies of their loop. The diagonal pass then
+# takes four limbs of r a step (rdi) and two of a (index rcx from -n, one early and entering at
+# the second half when n is odd).
 	.p2align 5
 	.globl vln_amd64_sqr_basecase
 	.hidden vln_amd64_sqr_basecase
 	.type vln_amd64_sqr_basecase, @function
 vln_amd64_sqr_basecase:
 	.cfi_startproc
-	cmp $1, %rdx
-	jne 1f
+	cmp $4, %rdx
+	ja .Lvln_sb_fixed
+	je .Lvln_sb_4
+	cmp $2, %rdx
+	ja .Lvln_sb_3
+	je .Lvln_sb_2
 	mov (%rsi), %rdx
 	mulx %rdx, %rax, %rdx
 	mov %rax, (%rdi)
 	mov %rdx, 8(%rdi)
 	ret
-1:	vln_save
+.Lvln_sb_2:
+	mov (%rsi), %rdx
+	mulx 8(%rsi), %r8, %r9
+	mulx %rdx, %rax, %rcx
+	mov %rax, (%rdi)
+	mov 8(%rsi), %rdx
+	mulx %rdx, %r10, %r11
+	xor %eax, %eax
+	adcx %r8, %r8
+	adox %rcx, %r8
+	mov %r8, 8(%rdi)
+	adcx %r9, %r9
+	adox %r10, %r9
+	mov %r9, 16(%rdi)
+	adcx %rax, %r11
+	adox %rax, %r11
+	mov %r11, 24(%rdi)
+	ret
+.Lvln_sb_3:
+	mov (%rsi), %rdx
+	mulx 8(%rsi), %r8, %r9
+	mulx 16(%rsi), %rax, %r10
+	add %rax, %r9
+	adc $0, %r10
+	mov 8(%rsi), %rdx
+	mulx 16(%rsi), %rax, %r11
+	add %rax, %r10
+	adc $0, %r11
+	mov (%rsi), %rdx
+	mulx %rdx, %rax, %rcx
+	mov %rax, (%rdi)
+	xor %eax, %eax
+	adcx %r8, %r8
+	adox %rcx, %r8
+	mov %r8, 8(%rdi)
+	mov 8(%rsi), %rdx
+	mulx %rdx, %rcx, %rdx
+	adcx %r9, %r9
+	adox %rcx, %r9
+	mov %r9, 16(%rdi)
+	adcx %r10, %r10
+	adox %rdx, %r10
+	mov %r10, 24(%rdi)
+	mov 16(%rsi), %rdx
+	mulx %rdx, %rcx, %rdx
+	adcx %r11, %r11
+	adox %rcx, %r11
+	mov %r11, 32(%rdi)
+	adcx %rax, %rdx
+	adox %rax, %rdx
+	mov %rdx, 40(%rdi)
+	ret
+.Lvln_sb_4:
+	mov (%rsi), %rdx
+	mulx 8(%rsi), %r8, %r9
+	mulx 16(%rsi), %rax, %r10
+	mulx 24(%rsi), %rcx, %r11
+	add %rax, %r9
+	adc %rcx, %r10
+	adc $0, %r11
+	mov %r8, 8(%rdi)
+	mov %r9, 16(%rdi)
+	mov 8(%rsi), %rdx
+	mulx 16(%rsi), %rax, %rcx
+	mulx 24(%rsi), %r8, %r9
+	add %rax, %r10
+	adc %rcx, %r11
+	adc $0, %r9
+	add %r8, %r11
+	adc $0, %r9
+	mov 16(%rsi), %rdx
+	mulx 24(%rsi), %rax, %r8
+	add %rax, %r9
+	adc $0, %r8
+	mov (%rsi), %rdx
+	mulx %rdx, %rax, %rcx
+	mov %rax, (%rdi)
+	mov 8(%rdi), %rax
+	xor %edx, %edx
+	adcx %rax, %rax
+	adox %rcx, %rax
+	mov %rax, 8(%rdi)
+	mov 16(%rdi), %rax
+	mov 8(%rsi), %rdx
+	mulx %rdx, %rcx, %rdx
+	adcx %rax, %rax
+	adox %rcx, %rax
+	mov %rax, 16(%rdi)
+	adcx %r10, %r10
+	adox %rdx, %r10
+	mov %r10, 24(%rdi)
+	mov 16(%rsi), %rdx
+	mulx %rdx, %rcx, %rdx
+	adcx %r11, %r11
+	adox %rcx, %r11
+	mov %r11, 32(%rdi)
+	adcx %r9, %r9
+	adox %rdx, %r9
+	mov %r9, 40(%rdi)
+	mov 24(%rsi), %rdx
+	mulx %rdx, %rcx, %rdx
+	adcx %r8, %r8
+	adox %rcx, %r8
+	mov %r8, 48(%rdi)
+	mov $0, %eax
+	adcx %rax, %rdx
+	adox %rax, %rdx
+	mov %rdx, 56(%rdi)
+	ret
+.Lvln_sb_fixed:
+	cmp $8, %rdx
+	ja .Lvln_sb_rows
+	lea .Lvln_sb_table(%rip), %rax
+	movslq -20(%rax,%rdx,4), %rcx
+	add %rax, %rcx
+	jmp *%rcx
+	.p2align 2
+.Lvln_sb_table:
+	.long .Lvln_sb_5 - .Lvln_sb_table
+	.long .Lvln_sb_6 - .Lvln_sb_table
+	.long .Lvln_sb_7 - .Lvln_sb_table
+	.long .Lvln_sb_8 - .Lvln_sb_table
+	vln_sqr_fixed 5
+	vln_sqr_fixed 6
+	vln_sqr_fixed 7
+	vln_sqr_fixed 8
+.Lvln_sb_rows:
+	vln_save
 	mov %rdx, %r8
 	lea (%rsi,%rdx,8), %rsi
 	lea (%rdi,%rdx,8), %r9
@@ -411,23 +689,60 @@ vln_amd64_sqr_basecase:
 	neg %r10
 	mov (%rsi,%r10,8), %rdx
 	inc %r10
-	vln_row_start
-	vln_mul1_row .Lvln_sb_m
-.Lvln_sb_row:
+	cmp $40, %r8
+	ja .Lvln_sb_looped
+	imul $22, %r10, %r11
+	lea .Lvln_su_first_end(%rip), %rcx
+	add %rcx, %r11
+	xor %ebx, %ebx
+	xor %r12d, %r12d
+	jmp *%r11
+	vln_sqr_unrolled_first 40
+.Lvln_su_first_end:
+	adc $0, %rbx
+	mov %rbx, (%r9)
+	lea .Lvln_su_end(%rip), %rcx
+.Lvln_su_row:
 	inc %r10
 	jz .Lvln_sb_diagonal
 	lea 8(%r9), %r9
 	mov -8(%rsi,%r10,8), %rdx
+	mov %r10, %r11
+	shl $5, %r11
+	add %rcx, %r11
+	xor %ebx, %ebx
+	xor %r12d, %r12d
+	jmp *%r11
+	vln_sqr_unrolled 38
+.Lvln_su_end:
+	mov $0, %r11d
+	adox %r11, %rbx
+	adcx %r11, %rbx
+	mov %rbx, (%r9)
+	jmp .Lvln_su_row
+.Lvln_sb_looped:
 	vln_row_start
-	vln_addmul1_row .Lvln_sb_a
-	jmp .Lvln_sb_row
+	vln_enter .Lvln_sb_m0_0, .Lvln_sb_m1_1, .Lvln_sb_m2_2, .Lvln_sb_m3_3
+	vln_sqr_first 0, 1
+	vln_sqr_first 1, 2
+	vln_sqr_first 2, 3
+	vln_sqr_first 3, 0
+	vln_sqr_row 0
+	vln_sqr_row 1
+	vln_sqr_row 2
+	vln_sqr_row 3
+	jmp .Lvln_sb_row0
 .Lvln_sb_diagonal:
 	movq $0, (%rdi)
 	lea (%rdi,%r8,8), %r9
 	movq $0, -8(%r9,%r8,8)
 	mov %r8, %rcx
 	neg %rcx
-	xor %eax, %eax
+	test $1, %cl
+	jz 2f
+	lea -1(%rcx), %rcx
+	lea -16(%rdi), %rdi
+	jmp 4f
 	.p2align 4
 2:	mov (%rsi,%rcx,8), %rdx
 	mulx %rdx, %r10, %r11
@@ -439,8 +754,18 @@ vln_amd64_sqr_basecase:
 	adox %r11, %r12
 	mov %rbx, (%rdi)
 	mov %r12, 8(%rdi)
-	lea 16(%rdi), %rdi
-	lea 1(%rcx), %rcx
+4:	mov 8(%rsi,%rcx,8), %rdx
+	mulx %rdx, %r10, %r11
+	mov 16(%rdi), %rbx
+	adcx %rbx, %rbx
+	mov 24(%rdi), %r12
+	adcx %r12, %r12
+	adox %r10, %rbx
+	adox %r11, %r12
+	mov %rbx, 16(%rdi)
+	mov %r12, 24(%rdi)
+	lea 32(%rdi), %rdi
+	lea 2(%rcx), %rcx
 	jrcxz 3f
 	jmp 2b
 3:	vln_restore_return
@@ -451,11 +776,8 @@ vln_amd64_sqr_basecase:
 	.purgem vln_restore_return
 	.purgem vln_enter
 	.purgem vln_row_start
-	.purgem vln_mul1_row
-	.purgem vln_addmul1_row
 	.purgem vln_mul1_loop
 	.purgem vln_addmul1_loop
-	.purgem vln_mb_first
 	.purgem vln_mb_rows
 	.purgem vln_mf_col
 	.purgem vln_mf_op
@@ -469,6 +791,17 @@ vln_amd64_sqr_basecase:
 	.purgem vln_mf_push
 	.purgem vln_mf_pop
 	.purgem vln_mf_product
+	.purgem vln_mb_first
+	.purgem vln_sqr_row
+	.purgem vln_sqr_first
+	.purgem vln_sqf_product
+	.purgem vln_sqf_products
+	.purgem vln_sqf_rows
+	.purgem vln_sqf_top
+	.purgem vln_sqf_squares
+	.purgem vln_sqr_fixed
+	.purgem vln_sqr_unrolled
+	.purgem vln_sqr_unrolled_first
 	.popsection
 )");
 // clang-format on

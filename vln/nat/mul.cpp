@@ -214,13 +214,10 @@ void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   }
 }
 
-void Sqr(Limb* r, const Limb* a, int n) {
-  assert(n >= 0 && Apart(r, 2 * n, a, n));
-  if (n == 0) return;
-  if (n < kKaratsubaSqrThreshold) {
-    SqrBasecase(r, a, n);
-    return;
-  }
+namespace {
+
+// Sqr above the schoolbook lengths, apart so that the short squares pay for none of its setup.
+[[gnu::noinline]] void SqrLong(Limb* r, const Limb* a, int n) {
 #if VLN_HAVE_IFMA
   if (use_ifma && n >= kIfmaSqrThreshold && n <= ifma::kMaxLength) {
     ifma::Sqr(r, a, n);
@@ -229,6 +226,15 @@ void Sqr(Limb* r, const Limb* a, int n) {
 #endif
   Scratch scratch;
   SqrBalanced(r, a, n, scratch.Take(BalancedScratch(n)));
+}
+
+}  // namespace
+
+void Sqr(Limb* r, const Limb* a, int n) {
+  assert(n >= 0 && Apart(r, 2 * n, a, n));
+  if (n == 0) return;
+  if (n < kKaratsubaSqrThreshold) return SqrBasecase(r, a, n);
+  SqrLong(r, a, n);
 }
 
 void Mul(Nat& r, const Nat& a, const Nat& b) {
