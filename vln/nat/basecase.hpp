@@ -18,6 +18,8 @@ extern "C" {
 void vln_amd64_mul_basecase(vln::nat::Limb* r, const vln::nat::Limb* a, long an,
                             const vln::nat::Limb* b, long bn);
 void vln_amd64_sqr_basecase(vln::nat::Limb* r, const vln::nat::Limb* a, long n);
+void vln_amd64_mul_rows(vln::nat::Limb* r, const vln::nat::Limb* c, long n, const vln::nat::Limb* a,
+                        long an, long add);
 }
 #endif
 
@@ -30,10 +32,19 @@ extern const bool use_amd64_basecase;
 #if VLN_HAVE_AMD64_BASECASE
 namespace amd64 {
 
+// Products whose shorter operand has at least this many limbs (and the longer more than 7) go in
+// pieces of the shorter one, each with its running row in registers.
+inline constexpr int kRowPieceMin = 5;
+
+// r[0..an+bn) := a · b for an >= bn >= 1, b in pieces of at most 7 limbs, as even as may be,
+// each times the whole of a by vln_amd64_mul_rows.
+void MulInPieces(Limb* r, const Limb* a, int an, const Limb* b, int bn);
+
 // r[0..an+bn) := a · b for an >= bn >= 1; r apart from a and b.
 inline void MulBasecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   assert(an >= bn && bn >= 1);
-  vln_amd64_mul_basecase(r, a, an, b, bn);
+  if (an <= 7 || bn < kRowPieceMin) return vln_amd64_mul_basecase(r, a, an, b, bn);
+  MulInPieces(r, a, an, b, bn);
 }
 
 // r[0..2n) := a · a for n >= 1; r apart from a.

@@ -24,6 +24,18 @@ extern const bool use_amd64_basecase = amd64::Supported();
 extern const bool use_amd64_basecase = false;
 #endif
 
+#if VLN_HAVE_AMD64_BASECASE
+void amd64::MulInPieces(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+  assert(an >= bn && bn >= 1);
+  const int pieces = (bn + 6) / 7;
+  for (int i = 0, at = 0; i < pieces; ++i) {
+    const int n = (bn - at) / (pieces - i);
+    vln_amd64_mul_rows(r + at, b + at, n, a, an, i > 0);
+    at += n;
+  }
+}
+#endif
+
 }  // namespace vln::nat
 
 #if VLN_HAVE_AMD64_BASECASE
@@ -248,11 +260,8 @@ asm(R"(
 	.cfi_restore \reg
 	.endm
 
-# r[0..n+m) := a[0..n) · b[0..m), b in rcx; only the registers its columns take are saved.
-	.macro vln_mf_product n, m
-	.p2align 4
-.Lvln_mf_\n\m:
-	.cfi_startproc
+# The caller's registers that the columns of rows of \n limbs and the high halves take.
+	.macro vln_mf_save n
 	vln_mf_push %rbx
 	vln_mf_push %rbp
 	.if (\n) >= 4
@@ -267,12 +276,8 @@ asm(R"(
 	.if (\n) >= 7
 	vln_mf_push %r15
 	.endif
-	mov (%rcx), %rdx
-	xor %r11d, %r11d
-	vln_mf_first 0, \n
-	vln_mf_top 0, \n, 1
-	vln_mf_rows 1, \n, \m
-	vln_mf_stores \m, (\m)+(\n), \n
+	.endm
+	.macro vln_mf_restore n
 	.if (\n) >= 7
 	vln_mf_pop %r15
 	.endif
@@ -287,6 +292,21 @@ asm(R"(
 	.endif
 	vln_mf_pop %rbp
 	vln_mf_pop %rbx
+	.endm
+
+# r[0..n+m) := a[0..n) · b[0..m), b in rcx.
+	.macro vln_mf_product n, m
+	.p2align 4
+.Lvln_mf_\n\m:
+	.cfi_startproc
+	vln_mf_save \n
+	mov (%rcx), %rdx
+	xor %r11d, %r11d
+	vln_mf_first 0, \n
+	vln_mf_top 0, \n, 1
+	vln_mf_rows 1, \n, \m
+	vln_mf_stores \m, (\m)+(\n), \n
+	vln_mf_restore \n
 	ret
 	.cfi_endproc
 	.endm
@@ -311,6 +331,134 @@ asm(R"(
 	.endif
 	.endr
 	.endr
+
+# Products of a long operand by a piece of up to 7 limbs in the same registers: a piece c of n
+# limbs times a of any length, row j being a[j] · c, so that the running row again stays in
+# registers. The rows go n + 1 to a round of the loop, which brings the columns back to their
+# registers; the first row comes before the loop. With \add, r[0..an) holds a number to add in
+# (each row's first column takes its limb on OF); otherwise r is only written.
+# Row \t of a round from product \k on, its multiplier at 8·t(rcx) and its columns at 8·t(rdi).
+	.macro vln_mr_products t, k, n, add
+	.if (\k) < (\n)
+	.if ((\k) % 2) == 0
+	mulx 8*(\k)(%rsi), %r11, %rbx
+	.if (\k)
+	adox %rbp, %r11
+	.elseif \add
+	adox 8*(\t)(%rdi), %r11
+	.endif
+	.else
+	mulx 8*(\k)(%rsi), %r11, %rbp
+	adox %rbx, %r11
+	.endif
+	vln_mf_col (\t)+(\k), \n, vln_mf_op, adcx, %r11
+	vln_mr_products \t, (\k+1), \n, \add
+	.endif
+	.endm
+
+# Row \t of a round; after it, the product ends where a's last limb was its multiplier: the
+# columns still in registers go into r and the routine returns.
+	.macro vln_mr_row t, n, add
+	mov 8*(\t)(%rcx), %rdx
+	xor %r11d, %r11d
+	vln_mr_products \t, 0, \n, \add
+	vln_mf_top \t, \n, 0
+	lea 8*(\t)(%rcx), %r11
+	cmp (%rsp), %r11
+	jne 1f
+	.cfi_remember_state
+	vln_mf_stores (\t)+1, (\t)+(\n)+1, \n
+	vln_mr_return \n
+	.cfi_restore_state
+1:
+	.endm
+
+	.macro vln_mr_rows t, n, add
+	.if (\t) <= (\n)+1
+	vln_mr_row \t, \n, \add
+	vln_mr_rows (\t+1), \n, \add
+	.endif
+	.endm
+
+	.macro vln_mr_return n
+	add $8, %rsp
+	.cfi_adjust_cfa_offset -8
+	vln_mf_restore \n
+	ret
+	.endm
+
+# r[0..an+n) := a[0..an) · c[0..n) (+ r[0..an) with \add); rsi = c, rcx = a, r8 = an. The
+# address of a's last limb is kept on the stack.
+	.macro vln_mr_product n, add
+	.p2align 4
+.Lvln_mr_\n\add:
+	.cfi_startproc
+	vln_mf_save \n
+	lea -8(%rcx,%r8,8), %r11
+	push %r11
+	.cfi_adjust_cfa_offset 8
+	.if \add
+	vln_mf_zero 0, \n
+	.endif
+	mov (%rcx), %rdx
+	xor %r11d, %r11d
+	.if \add
+	vln_mr_products 0, 0, \n, 1
+	vln_mf_top 0, \n, 0
+	.else
+	vln_mf_first 0, \n
+	vln_mf_top 0, \n, 1
+	.endif
+	cmp (%rsp), %rcx
+	jne 2f
+	.cfi_remember_state
+	vln_mf_stores 1, (\n)+1, \n
+	vln_mr_return \n
+	.cfi_restore_state
+	.p2align 4
+2:	vln_mr_rows 1, \n, \add
+	lea 8*((\n)+1)(%rcx), %rcx
+	lea 8*((\n)+1)(%rdi), %rdi
+	jmp 2b
+	.cfi_endproc
+	.endm
+
+# Columns \c to \n-1 := 0.
+	.macro vln_mf_zero c, n
+	.if (\c) < (\n)
+	vln_mf_col \c, \n, vln_mf_op, mov, $0
+	vln_mf_zero (\c+1), \n
+	.endif
+	.endm
+
+	.irp n, 1, 2, 3, 4, 5, 6, 7
+	vln_mr_product \n, 0
+	vln_mr_product \n, 1
+	.endr
+
+# The offsets of the pieces' products (n, add) from the table, at 4·(2·(n-1) + add).
+	.p2align 2
+.Lvln_mr_table:
+	.irp n, 1, 2, 3, 4, 5, 6, 7
+	.long .Lvln_mr_\n\()0 - .Lvln_mr_table
+	.long .Lvln_mr_\n\()1 - .Lvln_mr_table
+	.endr
+
+# void vln_amd64_mul_rows(r = rdi, c = rsi, n = rdx, a = rcx, an = r8, add = r9), 1 <= n <= 7,
+# an >= 1, add 0 or 1: r[0..an+n) := a · c, plus r[0..an) where add is 1.
+	.p2align 5
+	.globl vln_amd64_mul_rows
+	.hidden vln_amd64_mul_rows
+	.type vln_amd64_mul_rows, @function
+vln_amd64_mul_rows:
+	.cfi_startproc
+	lea -2(%r9,%rdx,2), %r9
+	lea .Lvln_mr_table(%rip), %rax
+	movslq (%rax,%r9,4), %r9
+	add %rax, %r9
+	jmp *%r9
+	.cfi_endproc
+	.size vln_amd64_mul_rows, .-vln_amd64_mul_rows
 
 # Every row of a product has the multiplicand's length and so the same slot: the slot is chosen
 # once, and each of four copies of the rows (\k, the slot) enters its loop there directly.
@@ -802,6 +950,14 @@ vln_amd64_sqr_basecase:
 	.purgem vln_sqr_fixed
 	.purgem vln_sqr_unrolled
 	.purgem vln_sqr_unrolled_first
+	.purgem vln_mf_save
+	.purgem vln_mf_restore
+	.purgem vln_mr_products
+	.purgem vln_mr_row
+	.purgem vln_mr_rows
+	.purgem vln_mr_return
+	.purgem vln_mr_product
+	.purgem vln_mf_zero
 	.popsection
 )");
 // clang-format on
