@@ -36,8 +36,8 @@ namespace amd64 {
 // pieces of the shorter one, each with its running row in registers.
 inline constexpr int kRowPieceMin = 5;
 
-// r[0..an+bn) := a · b for an >= bn >= 1, b in pieces of at most 7 limbs, as even as may be,
-// each times the whole of a by vln_amd64_mul_rows.
+// r[0..an+bn) := a · b for an >= bn >= 1, b in pieces of at most 7 limbs and no fewer than 4
+// where b has 8 or more, each times the whole of a by vln_amd64_mul_rows.
 void MulInPieces(Limb* r, const Limb* a, int an, const Limb* b, int bn);
 
 // r[0..an+bn) := a · b for an >= bn >= 1; r apart from a and b.

@@ -27,10 +27,11 @@ extern const bool use_amd64_basecase = false;
 #if VLN_HAVE_AMD64_BASECASE
 void amd64::MulInPieces(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   assert(an >= bn && bn >= 1);
-  const int pieces = (bn + 6) / 7;
-  for (int i = 0, at = 0; i < pieces; ++i) {
-    const int n = (bn - at) / (pieces - i);
-    vln_amd64_mul_rows(r + at, b + at, n, a, an, i > 0);
+  // Pieces of 7 while 14 or more limbs are left, then the rest in one piece or two halves.
+  for (int at = 0; at < bn;) {
+    const int left = bn - at;
+    const int n = left >= 14 ? 7 : left > 7 ? (left + 1) / 2 : left;
+    vln_amd64_mul_rows(r + at, b + at, n, a, an, at > 0);
     at += n;
   }
 }
