@@ -142,7 +142,7 @@ bool HasAdx() {
   return has;
 }
 
-// Two chunks of each chain a turn, chain 1 on CF with adcx, chain 2 on OF with adox; lea and
+// Four chunks of each chain a turn, chain 1 on CF with adcx, chain 2 on OF with adox; lea and
 // jrcxz leave both flags alone. rcx counts from -chunks up to 0. A subtraction adds the
 // complement of b, the flags then holding "no borrow".
 // One instruction a line.
@@ -163,7 +163,9 @@ bool HasAdx() {
   "1:\n\t"                                                    \
   VLN_TWO_CHAIN_STEP(load, "")                                 \
   VLN_TWO_CHAIN_STEP(load, "8")                                \
-  "leaq 2(%%rcx), %%rcx\n\t"                                  \
+  VLN_TWO_CHAIN_STEP(load, "16")                               \
+  VLN_TWO_CHAIN_STEP(load, "24")                               \
+  "leaq 4(%%rcx), %%rcx\n\t"                                  \
   "jrcxz 2f\n\t"                                              \
   "jmp 1b\n"                                                  \
   "2:\n\t"                                                    \
@@ -176,15 +178,16 @@ bool HasAdx() {
 // clang-format on
 
 // r[0..n) := a[0..n) op b[0..n) + carry as two carry chains side by side: chain 1 over the
-// low 2·m chunks, chain 2 over the rest, its first few chunks in C++ so that both chains have
-// 2·m chunks in the loop. Chain 2 starts without chain 1's carry, which is then passed into
-// the words above chain 1 (it stops at the first word it does not wrap); the carry out is one
-// of the two, since a sum that wrapped cannot wrap again by one. Returns the carry out.
+// low m chunks, m a multiple of four, chain 2 over the rest, its first k mod 8 chunks in C++
+// so that both chains have m chunks in the loop. Chain 2 starts without chain 1's carry, which
+// is then passed into the words above chain 1 (it stops at the first word it does not wrap);
+// the carry out is one of the two, since a sum that wrapped cannot wrap again by one. Returns
+// the carry out.
 template <class Op>
 unsigned TwoChains(Word* r, const Word* a, const Word* b, int n, unsigned char carry) {
   constexpr bool kPlus = std::is_same_v<Op, Plus>;
   const int k = n / kChunkWords;
-  const int m = k / 4 * 2;  // chunks of each chain in the loop
+  const int m = k / 8 * 4;  // chunks of each chain in the loop
   const int low = kChunkWords * m;
   unsigned char carry2 = 0;
   for (int j = m; j < k - m; ++j) {
