@@ -134,8 +134,9 @@ template <class Op>
 }
 #undef VLN_CHUNK_LOOP
 
-// Chunks from which a chain runs as two, where the processor has adx.
-constexpr int kTwoChainChunks = 16;
+// Chunks from which a chain runs as two, where the processor has adx: below about 380 words
+// the setting up and the passing on of the carry cost more than the second chain saves.
+constexpr int kTwoChainChunks = 96;
 
 bool HasAdx() {
   static const bool has = nat::amd64::Supported();

@@ -105,7 +105,7 @@ TEST_F(AddSubTest, OperandMayBeTheTarget) {
 // words above it afterwards: carries and borrows that run from the lowest word through every
 // word, or stop just above the low chain, at lengths around the point where two chains start.
 TEST_F(AddSubTest, CarriesAndBorrowsRunThroughLongOperands) {
-  for (int n : {60, 63, 64, 65, 67, 68, 71, 72, 77, 128, 131, 250, 998, 999}) {
+  for (int n : {60, 64, 377, 380, 383, 384, 385, 387, 388, 391, 392, 397, 448, 451, 998, 999}) {
     SCOPED_TRACE("length " + std::to_string(n));
     const Words ones = Repeat(n, 65535);
     const Words one = Repeat(1, 1, Repeat(n - 1, 0));  // 1, of Len n
@@ -270,27 +270,30 @@ TEST_F(AddSubTest, AddWordsAddsArraysAndStoresTheLength) {
 }
 
 // The word loops go singly up to an 8-byte boundary of the sum, then by 64-bit chunks: arrays at
-// every word offset, long enough for several chunks, with carries that cross each boundary.
+// every word offset, long enough for several chunks (and for two carry chains), with carries
+// that cross each boundary.
 TEST_F(AddSubTest, AddWordsAtEveryAlignment) {
-  const int n = 75;
-  Words ripple(n, 65535), one(n, 0), mixed(n);
-  one[0] = 1;
-  std::uint32_t seed = 12345;
-  for (auto& w : mixed) w = static_cast<std::uint16_t>((seed = seed * 1103515245 + 12345) >> 16);
-  const std::pair<Words, Words> sums[] = {{ripple, one}, {one, ripple}, {mixed, ripple}};
-  for (const auto& [a_words, b_words] : sums) {
-    const mpz_class expected = ToMpz(*MakeNumber(a_words)) + ToMpz(*MakeNumber(b_words));
-    for (int a_at = 0; a_at < 4; ++a_at) {
-      for (int b_at = 0; b_at < 4; ++b_at) {
-        SCOPED_TRACE("offsets " + std::to_string(a_at) + ", " + std::to_string(b_at));
-        Words a(4 + n, kPoison), b(4 + n + 1, kPoison);
-        std::copy(a_words.begin(), a_words.end(), a.begin() + a_at);
-        std::copy(b_words.begin(), b_words.end(), b.begin() + b_at);
-        std::int16_t nb = n;
-        AddWords(a.data() + a_at, b.data() + b_at, n, nb);
-        mpz_class sum;
-        mpz_import(sum.get_mpz_t(), static_cast<std::size_t>(nb), -1, 2, 0, 0, b.data() + b_at);
-        EXPECT_TRUE(sum == expected);
+  for (const int n : {75, 400}) {
+    Words ripple(n, 65535), one(n, 0), mixed(n);
+    one[0] = 1;
+    std::uint32_t seed = 12345;
+    for (auto& w : mixed) w = static_cast<std::uint16_t>((seed = seed * 1103515245 + 12345) >> 16);
+    const std::pair<Words, Words> sums[] = {{ripple, one}, {one, ripple}, {mixed, ripple}};
+    for (const auto& [a_words, b_words] : sums) {
+      const mpz_class expected = ToMpz(*MakeNumber(a_words)) + ToMpz(*MakeNumber(b_words));
+      for (int a_at = 0; a_at < 4; ++a_at) {
+        for (int b_at = 0; b_at < 4; ++b_at) {
+          SCOPED_TRACE(std::to_string(n) + " words at offsets " + std::to_string(a_at) + ", " +
+                       std::to_string(b_at));
+          Words a(4 + n, kPoison), b(4 + n + 1, kPoison);
+          std::copy(a_words.begin(), a_words.end(), a.begin() + a_at);
+          std::copy(b_words.begin(), b_words.end(), b.begin() + b_at);
+          std::int16_t nb = n;
+          AddWords(a.data() + a_at, b.data() + b_at, n, nb);
+          mpz_class sum;
+          mpz_import(sum.get_mpz_t(), static_cast<std::size_t>(nb), -1, 2, 0, 0, b.data() + b_at);
+          EXPECT_TRUE(sum == expected);
+        }
       }
     }
   }
