@@ -1,9 +1,11 @@
 // Multiplication and powers.
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 
 #include "vln/internal.hpp"
+#include "vln/nat/basecase.hpp"
 #include "vln/nat/convert.hpp"
 #include "vln/nat/mul.hpp"
 #include "vln/nat/nat.hpp"
@@ -27,6 +29,72 @@ void ClearAccumulators(Vln& acc, int stored, int max_words);
 void ZeroAccumulators(int max_words);
 void StoreProduct(Vln& x, const nat::Nat& product, int m, std::int16_t sign);
 
+#if VLN_HAVE_AMD64_BASECASE
+// Where the assembler basecase forms the whole product, it writes the product's limbs straight
+// into ProdAcc's words (acc), which then hold whole limbs as on the other paths: the routine is
+// outside C++, so storing limbs into 16-bit words breaks no aliasing rule. Returns false, having
+// done nothing, where it does not apply: another kernel, a length of 0, or ProdAcc too short.
+// b is a for a square (bn = an).
+bool MulIntoWords(Vln& acc, const nat::Limb* a, int an, const nat::Limb* b, int bn, bool square,
+                  int max_words) {
+  if (!nat::use_amd64_basecase || an == 0 || bn == 0 || max_words < (an + bn) * kLimbWords)
+    return false;
+  auto* r = reinterpret_cast<nat::Limb*>(acc.Words);
+  if (square) {
+    if (an >= nat::kKaratsubaSqrThreshold) return false;
+    nat::amd64::SqrBasecase(r, a, an);
+  } else {
+    if (an < bn) {
+      std::swap(a, b);
+      std::swap(an, bn);
+    }
+    if (bn >= nat::kKaratsubaMulThreshold) return false;
+    nat::amd64::MulBasecase(r, a, an, b, bn);
+  }
+  return true;
+}
+
+// The limb at words, loaded in one move of its 8 bytes; the empty asm keeps the compiler from
+// merging two such loads into one of 16 bytes, which could not take its bytes from the two
+// stores that wrote them and would wait for them to reach the cache.
+[[gnu::always_inline]] inline nat::Limb LoadLimbAlone(const std::uint16_t* words) {
+  nat::Limb limb = nat::LoadLimb(words);
+  asm("" : "+r"(limb));
+  return limb;
+}
+
+// x's words[0..m) := the product's words at words (whole limbs the routine wrote); x's words
+// above m keep their values.
+void CopyProductWords(Vln& x, const std::uint16_t* words, int m) {
+  const int whole = m / kLimbWords;
+  const int part = m % kLimbWords;
+  for (int i = 0; i < whole; ++i)
+    nat::StoreLimb(x.Words + kLimbWords * i, LoadLimbAlone(words + kLimbWords * i));
+  if (part == 0) return;
+  const nat::Limb top = LoadLimbAlone(words + kLimbWords * whole);
+  std::uint16_t* const to = x.Words + kLimbWords * whole;
+  if (kLimbWords * (whole + 1) <= x.MaxLen) {
+    const nat::Limb mask = nat::LowWords(part);
+    nat::StoreLimb(to, (nat::LoadLimb(to) & ~mask) | (top & mask));
+  } else {
+    for (int k = 0; k < part; ++k) to[k] = static_cast<std::uint16_t>(top >> (nat::kWordBits * k));
+  }
+}
+
+// The words that hold the product's n limbs at words, its leading zeros left out.
+int ProductWordLength(const std::uint16_t* words, int n) {
+  while (n > 0) {
+    const nat::Limb top = LoadLimbAlone(words + kLimbWords * (n - 1));
+    if (top != 0) {
+      const int top_bits = nat::kLimbBits - std::countl_zero(top);
+      return kLimbWords * (n - 1) + (top_bits + nat::kWordBits - 1) / nat::kWordBits;
+    }
+    --n;
+  }
+  return 0;
+}
+#endif
+
 // Multiply's product of operands of at most kStackLimbs limbs each, in arrays on the stack, into
 // ProdAcc (acc) and x; returns how many of ProdAcc's words hold the product or zero. Apart from
 // Multiply, whose short products need a smaller frame.
@@ -38,10 +106,19 @@ void StoreProduct(Vln& x, const nat::Nat& product, int m, std::int16_t sign);
   const int bn = nat::LimbsFor(yn);
   nat::Limb a[kStackLimbs], b[kStackLimbs], p[2 * kStackLimbs];
   nat::FromWords<kStackLimbs * kLimbWords>(a, x.Words, xn, x.MaxLen);
+  if (&x != &y) nat::FromWords<kStackLimbs * kLimbWords>(b, y.Words, yn, y.MaxLen);
+#if VLN_HAVE_AMD64_BASECASE
+  if (m > 0 && MulIntoWords(acc, a, an, &x == &y ? a : b, bn, &x == &y, max_words)) {
+    const int limb_words = (an + bn) * kLimbWords;
+    CopyProductWords(x, acc.Words, m);
+    x.Len = static_cast<std::int16_t>(ProductWordLength(acc.Words, an + bn));
+    x.Sign = sign;
+    return limb_words;
+  }
+#endif
   if (&x == &y) {
     nat::Sqr(p, a, an);
   } else {
-    nat::FromWords<kStackLimbs * kLimbWords>(b, y.Words, yn, y.MaxLen);
     nat::Mul(p, a, an, b, bn);
   }
   int stored = std::max(m, 0);
@@ -125,9 +202,47 @@ void Multiply(const Vln& y, Vln& x) {
   ClearAccumulators(acc, stored, max_words);
 }
 
+// Work(4) := n, then the product of x and that one word in one pass over x's limbs, each
+// limb product stored into ProdAcc and x at once; the effects are those of Multiply(Work(4), x).
+// Multiply itself takes the rest: a refused product, an x without words, and x = Work(4).
 void MulInt(std::int16_t n, Vln& x) {
-  SetInt(n, Work(4));
-  Multiply(Work(4), x);
+  Vln& factor = Work(4);
+  SetInt(n, factor);
+  const int max_words = GetMaxWords();
+  const int xn = x.Len;
+  const int m = xn + 1;
+  if (&x == &factor || xn <= 0 || m > x.MaxLen || m > max_words || m > kMaxCapacity)
+    return Multiply(factor, x);
+
+  Vln& acc = OwnProdAcc();
+  const nat::Limb word = factor.Words[0];
+  const int whole = xn / kLimbWords;
+  const int part = xn % kLimbWords;
+  nat::Limb carry = 0;
+  for (int i = 0; i < whole; ++i) {
+    const nat::Wide p =
+        static_cast<nat::Wide>(nat::LoadLimb(x.Words + kLimbWords * i)) * word + carry;
+    nat::StoreLimb(acc.Words + kLimbWords * i, nat::Low(p));
+    nat::StoreLimb(x.Words + kLimbWords * i, nat::Low(p));
+    carry = nat::High(p);
+  }
+  // The top part words and the carry: less than a limb, as a word times x's part words has at
+  // most part + 1 words.
+  std::uint16_t* const x_top = x.Words + kLimbWords * whole;
+  std::uint16_t* const acc_top = acc.Words + kLimbWords * whole;
+  nat::Limb top = 0;
+  for (int k = part - 1; k >= 0; --k) top = top << nat::kWordBits | x_top[k];
+  top = top * word + carry;
+  for (int k = 0; k <= part; ++k) {
+    const auto w = static_cast<std::uint16_t>(top >> (nat::kWordBits * k));
+    acc_top[k] = w;
+    x_top[k] = w;
+  }
+  int len = m;
+  while (len > 0 && x.Words[len - 1] == 0) --len;
+  x.Len = static_cast<std::int16_t>(len);
+  x.Sign = static_cast<std::int16_t>(x.Sign * factor.Sign);
+  ClearAccumulators(acc, m, max_words);
 }
 
 namespace {
