@@ -26,6 +26,7 @@
 #include "peers.hpp"
 #include "platform/platform.hpp"
 #include "vln/nat/convert.hpp"
+#include "vln/nat/ifma.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/vln.hpp"
 
@@ -851,13 +852,11 @@ Case SqrtCase(int n) {
           RootBoost};
 }
 
-// The ratio to GMP that long products aim at: well below GMP where the processor multiplies in
-// 52-bit digits (AVX-512 IFMA), level with it where mulx/adx is all there is.
+// The ratio to GMP that long products aim at: well below GMP where the unit multiplies in
+// 52-bit digits (AVX-512 IFMA, unless VLN_NO_IFMA or the build turns them off), level with it
+// where mulx/adx is all there is.
 double LongProductTarget() {
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx512ifma")) return 0.8;
-#endif
-  return 1.0;
+  return vln::nat::use_ifma ? 0.8 : 1.0;
 }
 
 const std::vector<Case>& Cases() {

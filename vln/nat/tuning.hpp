@@ -21,12 +21,16 @@ constexpr int ByLimbWidth(int wide, int narrow) {
 inline constexpr int kShortLimbs = 8;
 
 // Products: schoolbook rows below kKaratsubaMulThreshold limbs, Karatsuba's three half-size
-// products from there, Toom-3's five third-size products from kToom3MulThreshold.
+// products from there, Toom-3's five third-size products from kToom3MulThreshold. These run
+// where the products in 52-bit digits below do not: the recursion never goes to those, so the
+// values hold alike with and without IFMA.
 inline constexpr int kKaratsubaMulThreshold = ByLimbWidth(24, 28);
 inline constexpr int kToom3MulThreshold = ByLimbWidth(96, 192);
 // The same for squares, whose schoolbook loop does about half the work and keeps up longer.
+// With 64-bit limbs Karatsuba's squares stay ahead of Toom-3's up to the longest record, so
+// Toom-3 starts past it, for the longer squares inside the limb layer only.
 inline constexpr int kKaratsubaSqrThreshold = ByLimbWidth(40, 64);
-inline constexpr int kToom3SqrThreshold = ByLimbWidth(120, 160);
+inline constexpr int kToom3SqrThreshold = ByLimbWidth(kMaxLimbs + 1, 160);
 // Where the processor has AVX-512 IFMA: products whose shorter operand has this many limbs, and
 // squares of this many, go by the product in 52-bit digits instead (vln/nat/ifma.cpp). It does
 // every digit product, so squares, which the others form in half the steps, start later.
