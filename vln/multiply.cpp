@@ -202,6 +202,13 @@ void Multiply(const Vln& y, Vln& x) {
   ClearAccumulators(acc, stored, max_words);
 }
 
+namespace {
+// The words that hold a nonzero limb.
+int WordsIn(nat::Limb limb) {
+  return (std::bit_width(limb) + nat::kWordBits - 1) / nat::kWordBits;
+}
+}  // namespace
+
 // Work(4) := n, then the product of x and that one word in one pass over x's limbs, each
 // limb product stored into ProdAcc and x at once; the effects are those of Multiply(Work(4), x).
 // Multiply itself takes the rest: a refused product, an x without words, and x = Work(4).
@@ -219,12 +226,14 @@ void MulInt(std::int16_t n, Vln& x) {
   const int whole = xn / kLimbWords;
   const int part = xn % kLimbWords;
   nat::Limb carry = 0;
+  nat::Limb last = 0;  // the top whole limb's product
   for (int i = 0; i < whole; ++i) {
     const nat::Wide p =
         static_cast<nat::Wide>(nat::LoadLimb(x.Words + kLimbWords * i)) * word + carry;
     nat::StoreLimb(acc.Words + kLimbWords * i, nat::Low(p));
     nat::StoreLimb(x.Words + kLimbWords * i, nat::Low(p));
     carry = nat::High(p);
+    last = nat::Low(p);
   }
   // The top part words and the carry: less than a limb, as a word times x's part words has at
   // most part + 1 words.
@@ -238,8 +247,16 @@ void MulInt(std::int16_t n, Vln& x) {
     acc_top[k] = w;
     x_top[k] = w;
   }
-  int len = m;
-  while (len > 0 && x.Words[len - 1] == 0) --len;
+  // The length from the top two limbs in registers; the words only where both are zero.
+  int len;
+  if (top != 0) {
+    len = kLimbWords * whole + WordsIn(top);
+  } else if (last != 0) {
+    len = kLimbWords * (whole - 1) + WordsIn(last);
+  } else {
+    len = kLimbWords * whole;
+    while (len > 0 && x.Words[len - 1] == 0) --len;
+  }
   x.Len = static_cast<std::int16_t>(len);
   x.Sign = static_cast<std::int16_t>(x.Sign * factor.Sign);
   ClearAccumulators(acc, m, max_words);
