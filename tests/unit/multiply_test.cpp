@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "support/random_numbers.hpp"
 #include "support/unit_fixture.hpp"
 
 namespace vln::test {
@@ -212,6 +213,64 @@ TEST_F(MultiplyTest, MulIntMultipliesBySixteenBitIntegers) {
     EXPECT_EQ(x->Sign, c.sign) << c.n;
   }
   EXPECT_EQ(fake.output, "");
+}
+
+// MulInt on a number the unit itself uses, Work(4) and the accumulators among them, leaves every
+// one of them as SetInt on Work(4) and Multiply by it would.
+TEST_F(MultiplyTest, MulIntOnTheUnitsOwnNumbersActsAsSetIntAndMultiply) {
+  const std::vector<std::pair<const char*, Vln& (*)()>> targets = {
+      {"Work(1)", []() -> Vln& { return Work(1); }},
+      {"Work(4)", []() -> Vln& { return Work(4); }},
+      {"ProdAcc", []() -> Vln& { return ProdAcc(); }},
+      {"CarryAcc", []() -> Vln& { return CarryAcc(); }},
+      {"RemWork", []() -> Vln& { return RemWork(); }},
+  };
+  const std::vector<Vln& (*)()> all = {
+      []() -> Vln& { return Work(1); },    []() -> Vln& { return Work(2); },
+      []() -> Vln& { return Work(3); },    []() -> Vln& { return Work(4); },
+      []() -> Vln& { return Work(5); },    []() -> Vln& { return ProdAcc(); },
+      []() -> Vln& { return CarryAcc(); }, []() -> Vln& { return RemWork(); },
+      []() -> Vln& { return DivWork(); }};
+  constexpr int kWorking = 60;
+  // Every number's words over its capacity, then its Len and Sign.
+  const auto snapshot = [&] {
+    std::vector<int> state;
+    for (auto number : all) {
+      const Vln& v = number();
+      state.insert(state.end(), v.Words, v.Words + v.MaxLen);
+      state.push_back(v.Len);
+      state.push_back(v.Sign);
+    }
+    return state;
+  };
+  auto random = DifferentialRandom();
+  for (const auto& [name, target] : targets) {
+    for (int len : {1, 3, 4, 5, 13, 40, 59, 60}) {
+      const auto n = static_cast<std::int16_t>(random());
+      const Words words = RandomWords(random, len);
+      const auto sign = static_cast<std::int16_t>(random() % 2 ? 1 : -1);
+      std::vector<int> after[2];
+      std::string output[2];
+      for (int way = 0; way < 2; ++way) {
+        StartUnit(kWorking);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+          Vln& v = all[i]();
+          for (int k = 0; k < v.MaxLen; ++k) v.Words[k] = static_cast<std::uint16_t>(i * 977 + k);
+        }
+        SetWords(static_cast<std::int16_t>(len), sign, words.data(), target());
+        if (way == 0) {
+          MulInt(n, target());
+        } else {
+          SetInt(n, Work(4));
+          Multiply(Work(4), target());
+        }
+        after[way] = snapshot();
+        output[way] = fake.output;
+      }
+      EXPECT_EQ(after[0], after[1]) << name << ", " << len << " words times " << n;
+      EXPECT_EQ(output[0], output[1]) << name << ", " << len << " words times " << n;
+    }
+  }
 }
 
 TEST_F(MultiplyTest, PowerMultipliesByTheBaseNMinusOneTimes) {
