@@ -26,6 +26,9 @@ using Limbs = std::vector<Limb>;
 
 std::mt19937_64 random_limbs(20261225);
 
+// The longest operands at which Toom-3 is timed against Karatsuba.
+constexpr int kToomLongest = 256;
+
 Limbs Random(int n) {
   Limbs a(static_cast<std::size_t>(n));
   for (Limb& limb : a) limb = static_cast<Limb>(random_limbs());
@@ -119,7 +122,7 @@ int main() {
                                }),
                      kKaratsubaMulThreshold});
   results.push_back({"kToom3MulThreshold",
-                     Crossover("Products, Toom-3 over Karatsuba", 48, 256, 8,
+                     Crossover("Products, Toom-3 over Karatsuba", 48, kToomLongest, 8,
                                [](int n, bool above) {
                                  return TimeMul(n, above ? Method::kToom3 : Method::kKaratsuba);
                                }),
@@ -131,7 +134,7 @@ int main() {
                                }),
                      kKaratsubaSqrThreshold});
   results.push_back({"kToom3SqrThreshold",
-                     Crossover("Squares, Toom-3 over Karatsuba", 48, 256, 8,
+                     Crossover("Squares, Toom-3 over Karatsuba", 48, kToomLongest, 8,
                                [](int n, bool above) {
                                  return TimeSqr(n, above ? Method::kToom3 : Method::kKaratsuba);
                                }),
@@ -148,5 +151,14 @@ int main() {
   std::printf(
       "kShortLimbs, kDecimalLeafLevel and the IFMA thresholds are not measured here; a value\n"
       "past the last length measured means the higher method never won three in a row.\n");
+  // Karatsuba's halves go by the header's thresholds, so from twice its Toom-3 threshold the
+  // Karatsuba side runs Toom-3 below it and the comparison no longer holds Toom-3 against
+  // Karatsuba alone.
+  if (2 * kToom3MulThreshold - 1 <= kToomLongest || 2 * kToom3SqrThreshold - 1 <= kToomLongest) {
+    std::printf(
+        "From %d limbs (products) and %d (squares) Karatsuba's halves ran Toom-3: for Toom-3's\n"
+        "crossovers set both Toom-3 thresholds past %d in tuning.hpp and run again.\n",
+        2 * kToom3MulThreshold - 1, 2 * kToom3SqrThreshold - 1, kToomLongest);
+  }
   return 0;
 }
