@@ -20,7 +20,7 @@ unsigned AddInto(Word* r, int nr, const Word* a, int na) {
   const int m = std::max(nr, na);
   if (m > nr) std::fill(r + nr, r + m, 0);
   const unsigned carry = Add(r, r, a, na);
-  return Add1(r + na, m - na, carry);
+  return carry != 0 ? Add1(r + na, m - na, carry) : 0;
 }
 
 // Zeroes x's stored words from its Len up to length, no further than its capacity: words above

@@ -170,7 +170,8 @@ char* PutGroups(char* p, std::int16_t mode, const std::uint32_t* groups, int n) 
   return p;
 }
 
-void LeaveLastDivision(Vln& rest, bool top_group, std::uint32_t top);
+void LeaveLastDivision(Vln& rest, const Vln& billion, Vln& divisor, bool top_group,
+                       std::uint32_t top);
 
 // Copy(y, x) and Clear(n, x) where they move at most the two words of a group, word by word
 // rather than through calls; longer moves and every refusal go to Copy and Clear.
@@ -236,15 +237,17 @@ void WriteVln(std::int16_t mode, const Vln& x) {
   if (AccumulatorRecord* known = KnownAccumulators())
     known->prod_end = std::max(known->prod_end, static_cast<int>(x.Len));
   Copy(x, rest);
-  if (rest.Len > 0 && DivWork().MaxLen < Billion().Len) {
+  const Vln& billion = Billion();
+  Vln& divisor = DivWork();
+  if (rest.Len > 0 && divisor.MaxLen < billion.Len) {
     // A unit too small for 10^9, whose copy for the first division ends the program after this.
     platform::WriteText("VLN= ");
-    Copy(Billion(), DivWork());
+    Copy(billion, divisor);
   }
   int n;
   std::uint32_t top;
   const std::string_view written = VlnText(mode, rest, n, top);
-  if (n > 0) LeaveLastDivision(rest, n > 1, top);
+  if (n > 0) LeaveLastDivision(rest, billion, divisor, n > 1, top);
   platform::WriteText(written);
 }
 
@@ -254,14 +257,15 @@ namespace {
 // group, or was the number itself if it had only one, below 10^9 either way. That division finds
 // the copy below the divisor: DivWork holds 10^9, Work(5) and RemWork are cleared over the copy's
 // length, RemWork takes the copy, normalized, and the copy becomes a zero of no words; all +1.
-void LeaveLastDivision(Vln& rest, bool top_group, std::uint32_t top) {
+void LeaveLastDivision(Vln& rest, const Vln& billion, Vln& divisor, bool top_group,
+                       std::uint32_t top) {
   if (top_group) {
     rest.Words[0] = static_cast<std::uint16_t>(top);
     rest.Words[1] = static_cast<std::uint16_t>(top >> 16);
     rest.Len = static_cast<std::int16_t>(top >> 16 == 0 ? 1 : 2);
   }
   const std::int16_t length = rest.Len;
-  CopyFew(Billion(), DivWork());
+  CopyFew(billion, divisor);
   rest.Sign = 1;
   Normalize(rest);
   ClearFew(length, Work(5));

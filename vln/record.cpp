@@ -1,5 +1,8 @@
 // The number record and its elementary operations.
 #include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <type_traits>
 
 #include "vln/internal.hpp"
 #include "vln/nat/nat.hpp"
@@ -9,6 +12,32 @@
 
 namespace vln {
 namespace {
+
+// to[0..n) := from[0..n), n > 0. Up to 16 words go as two fixed-size copies that overlap, each
+// loaded before either is stored, without a call: most numbers copied are that short.
+void CopyWords(Word* to, const Word* from, int n) {
+  assert(n > 0);
+  const auto pair = [to, from, n](auto size) {
+    constexpr int k = decltype(size)::value;
+    Word head[k], tail[k];
+    std::memcpy(head, from, sizeof head);
+    std::memcpy(tail, from + n - k, sizeof tail);
+    std::memcpy(to, head, sizeof head);
+    std::memcpy(to + n - k, tail, sizeof tail);
+  };
+  if (n > 16) {
+    std::memmove(to, from, static_cast<std::size_t>(n) * sizeof(Word));
+  } else if (n >= 8) {
+    pair(std::integral_constant<int, 8>());
+  } else if (n >= 4) {
+    pair(std::integral_constant<int, 4>());
+  } else {
+    const Word first = from[0], middle = from[n / 2], last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  }
+}
 
 // The length of x without its leading zero words; 0 for a zero and for a Len below 0.
 int SignificantWords(const Vln& x) {
@@ -49,10 +78,6 @@ static_assert(nat::kShortLimbs <= nat::kMaxLimbs && nat::kKaratsubaMulThreshold 
               nat::kIfmaSqrThreshold <= nat::kMaxLimbs &&
               nat::kIfmaTriangleThreshold <= nat::kMaxLimbs);
 
-std::uint16_t MaxOf(std::uint16_t a, std::uint16_t b) {
-  return a > b ? a : b;
-}
-
 void Normalize(Vln& x) {
   while (x.Len > 0 && x.Words[x.Len - 1] == 0) --x.Len;
 }
@@ -70,7 +95,7 @@ void Copy(const Vln& y, Vln& x) {
   if (&x == &y) return;
   x.Len = y.Len;
   x.Sign = y.Sign;
-  if (y.Len > 0) std::copy_n(y.Words, y.Len, x.Words);
+  if (y.Len > 0) CopyWords(x.Words, y.Words, y.Len);
 }
 
 void SetWords(std::int16_t n, std::int16_t sign, const std::uint16_t* words, Vln& x) {

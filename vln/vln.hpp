@@ -35,7 +35,9 @@ constexpr std::size_t BlockBytes(int capacity) {
 // ---- Record and elementary operations -------------------------------------------------------
 
 // The larger of a and b, compared as unsigned 16-bit values.
-std::uint16_t MaxOf(std::uint16_t a, std::uint16_t b);
+inline std::uint16_t MaxOf(std::uint16_t a, std::uint16_t b) {
+  return a > b ? a : b;
+}
 // Drops leading zero words; Sign and the words are untouched.
 void Normalize(Vln& x);
 // Number of significant bits of x (0 for zero); normalizes x.
