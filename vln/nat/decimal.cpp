@@ -95,7 +95,7 @@ class PairPowers {
   int length_[kLevels];
   int zeros_[kLevels];
 };
-static_assert(PairPowers::kLevels > kDecimalLeafLevel);
+static_assert(PairPowers::kLevels > kDecimalLeafLevel + 1);
 
 const PairPowers& Powers() {
   static const PairPowers powers;
@@ -157,7 +157,9 @@ void PaddedGroups(std::uint32_t* groups, Nat& a, int k) {
 // groups := the groups of a, least significant first, the most significant one nonzero unless a
 // is zero; returns their count. a is used up.
 int Groups(std::uint32_t* groups, Nat& a) {
-  if (a.len < Powers().Length(kDecimalLeafLevel)) {  // short enough for short divisions all the way
+  // Below twice a leaf's length, short divisions all the way cost less than a split's long
+  // division.
+  if (a.len < Powers().Length(kDecimalLeafLevel + 1)) {
     int n = 0;
     do {
       StorePair(groups + n, DivRemPair(a));
