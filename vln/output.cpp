@@ -196,10 +196,11 @@ void ClearFew(std::int16_t n, Vln& x) {
 std::uint32_t groups[kMaxGroups];
 char text[kMaxText];
 
-// groups := the groups of x, which has words; returns their count.
-int GroupsOf(const Vln& x) {
-  assert(0 < x.Len && x.Len <= kMaxCapacity);
-  const int n = nat::DecimalGroups(groups, x.Words, x.Len, std::max(x.Len, x.MaxLen));
+// groups := the groups of x, which has words, reading no word of it from readable on; returns
+// their count.
+int GroupsOf(const Vln& x, int readable) {
+  assert(0 < x.Len && x.Len <= readable && x.Len <= kMaxCapacity);
+  const int n = nat::DecimalGroups(groups, x.Words, x.Len, readable);
   assert(0 < n && n <= kMaxGroups);
   return n;
 }
@@ -216,14 +217,16 @@ std::string_view VlnText(std::int16_t mode, const Vln& x, int& count, std::uint3
   top = 0;
   if (x.Len == 0) return "VLN=   -000- ";
   if (x.Len < 0) return "VLN= ";  // no words and no groups
-  count = GroupsOf(x);
+  // WriteVln's copy has just been stored: loads that also took the words above it would wait
+  // for those stores to be done, so only the number's own words are read.
+  count = GroupsOf(x, x.Len);
   top = groups[count - 1];
   return TextUpTo(PutGroups(PutText(text, "VLN= "), mode, groups, count));
 }
 
 std::string_view DecimalText(const Vln& x) {
   if (x.Len <= 0) return "0";
-  const int n = GroupsOf(x);
+  const int n = GroupsOf(x, std::max(x.Len, x.MaxLen));
   if (n == 1 && groups[0] == 0) return "0";
   char* p = text;
   if (x.Sign < 0) *p++ = '-';
