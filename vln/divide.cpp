@@ -26,7 +26,7 @@ void QuotientZero(Vln& r, Vln& x, int length);
 void SetResults(Vln& quotient, Vln& r, Vln& x, int quotient_words, int remainder_words,
                 std::int16_t sign);
 void DivideLimbs(Vln& x, Vln& r, nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem,
-                 std::int16_t sign, int length, bool whole_limbs);
+                 std::int16_t sign, int length);
 
 }  // namespace
 
@@ -70,19 +70,11 @@ void Divide(const Vln& d, Vln& r, Vln& x) {
   }
   if (divisor.Len == 0) Fatal("divide by zero error");
 
+  nat::Scratch scratch;
   const int un = nat::LimbsFor(x.Len);
   const int vn = nat::LimbsFor(divisor.Len);
-  if (nat::LimbsFor(length) <= kShortLimbs) {
-    // The results' limbs above their lengths stay zero, so that both go out over the dividend's
-    // length as whole limbs, without a loop of zero words after them.
-    nat::Limb u[kShortLimbs], v[kShortLimbs], q[kShortLimbs] = {}, rem[kShortLimbs] = {};
-    DivideLimbs(x, r, nat::Nat(u, un), nat::Nat(v, vn), nat::Nat(q, kShortLimbs),
-                nat::Nat(rem, kShortLimbs), sign, length, true);
-  } else {
-    nat::Scratch scratch;
-    DivideLimbs(x, r, scratch.Make(un), scratch.Make(vn), scratch.Make(un), scratch.Make(vn), sign,
-                length, false);
-  }
+  DivideLimbs(x, r, scratch.Make(un), scratch.Make(vn), scratch.Make(un), scratch.Make(vn), sign,
+              length);
 }
 
 namespace {
@@ -177,11 +169,9 @@ void SetResults(Vln& quotient, Vln& r, Vln& x, int quotient_words, int remainder
 
 // Divides the normalized magnitudes, |x| >= |d| > 0, on limbs of room enough: u and v for the
 // dividend and divisor, q and rem for the results. Work(5) and then x receive the quotient, r the
-// remainder, both with the given sign and stored over length words. With whole_limbs, q and rem
-// hold LimbsFor(length) limbs or more, zero ones from the start, so that the limbs above their
-// results are zero too and the results go out as whole limbs.
+// remainder, both with the given sign and stored over length words.
 void DivideLimbs(Vln& x, Vln& r, nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem,
-                 std::int16_t sign, int length, bool whole_limbs) {
+                 std::int16_t sign, int length) {
   Vln& divisor = DivWork();
   Vln& quotient = Work(5);
   // Both are normalized by AbsGE: no limb is dropped.
@@ -192,21 +182,9 @@ void DivideLimbs(Vln& x, Vln& r, nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::
   const int remainder_words = nat::WordLength(rem);
 
   // Both results are stored over the dividend's length, zero words above them.
-  if (whole_limbs) {
-    constexpr int kMost = kShortLimbs * nat::kWordsPerLimb;
-    assert(nat::LimbsFor(length) <= std::min(q.cap, rem.cap));
-    assert(std::all_of(q.limb + q.len, q.limb + nat::LimbsFor(length),
-                       [](nat::Limb l) { return l == 0; }));
-    assert(std::all_of(rem.limb + rem.len, rem.limb + nat::LimbsFor(length),
-                       [](nat::Limb l) { return l == 0; }));
-    nat::ToWords<kMost>(quotient.Words, q.limb, length, quotient.MaxLen);
-    nat::ToWords<kMost>(r.Words, rem.limb, length, r.MaxLen);
-    nat::ToWords<kMost>(x.Words, q.limb, quotient_words, x.MaxLen);
-  } else {
-    nat::Store(quotient.Words, length, q);
-    nat::Store(r.Words, length, rem);
-    nat::Store(x.Words, quotient_words, q);
-  }
+  nat::Store(quotient.Words, length, q);
+  nat::Store(r.Words, length, rem);
+  nat::Store(x.Words, quotient_words, q);
   SetResults(quotient, r, x, quotient_words, remainder_words, sign);
 }
 

@@ -148,31 +148,31 @@ bool HasAdx() {
 // complement of b, the flags then holding "no borrow".
 // One instruction a line.
 // clang-format off
-#define VLN_TWO_CHAIN_STEP(load, off)                          \
+#define VLN_TWO_CHAIN_STEP(load, add1, add2, off)              \
   load(off, "a1", "b1", "t0")                                  \
-  "adcx " off "(%[" ADDEND1 "],%%rcx,8), %[t0]\n\t"            \
+  "adcx " off "(%[" add1 "],%%rcx,8), %[t0]\n\t"               \
   "movq %[t0], " off "(%[r1],%%rcx,8)\n\t"                     \
   load(off, "a2", "b2", "t1")                                  \
-  "adox " off "(%[" ADDEND2 "],%%rcx,8), %[t1]\n\t"            \
+  "adox " off "(%[" add2 "],%%rcx,8), %[t1]\n\t"               \
   "movq %[t1], " off "(%[r2],%%rcx,8)\n\t"
-#define VLN_TWO_CHAIN_LOOP(load)                               \
+#define VLN_TWO_CHAIN_LOOP(load, add1, add2)                   \
   "movq $-1, %[t0]\n\t"                                       \
   "xorl %k[t1], %k[t1]\n\t"                                   \
   "adcx %[c1], %[t0]\n\t"                                     \
   "movq $-1, %[t0]\n\t"                                       \
   "adox %[c2], %[t0]\n"                                       \
   "1:\n\t"                                                    \
-  VLN_TWO_CHAIN_STEP(load, "")                                 \
-  VLN_TWO_CHAIN_STEP(load, "8")                                \
-  VLN_TWO_CHAIN_STEP(load, "16")                               \
-  VLN_TWO_CHAIN_STEP(load, "24")                               \
+  VLN_TWO_CHAIN_STEP(load, add1, add2, "")                    \
+  VLN_TWO_CHAIN_STEP(load, add1, add2, "8")                   \
+  VLN_TWO_CHAIN_STEP(load, add1, add2, "16")                  \
+  VLN_TWO_CHAIN_STEP(load, add1, add2, "24")                  \
   "leaq 4(%%rcx), %%rcx\n\t"                                  \
   "jrcxz 2f\n\t"                                              \
   "jmp 1b\n"                                                  \
   "2:\n\t"                                                    \
   "setc %b[c1]\n\t"                                           \
   "seto %b[c2]\n\t"
-// The sum loads a's chunk and adds b's; the difference loads b's, complemented, and adds a's.
+// A chain's first operand: a's chunk, or b's complemented.
 #define VLN_LOAD_A(off, a, b, t) "movq " off "(%[" a "],%%rcx,8), %[" t "]\n\t"
 #define VLN_LOAD_NOT_B(off, a, b, t) \
   "movq " off "(%[" b "],%%rcx,8), %[" t "]\n\t" "notq %[" t "]\n\t"
@@ -206,27 +206,19 @@ unsigned TwoChains(Word* r, const Word* a, const Word* b, int n, unsigned char c
   const Word* const a2 = a + kChunkWords * k;  // the ends of the chains' parts in the loop
   const Word* const b2 = b + kChunkWords * k;
   Word* const r2 = r + kChunkWords * k;
+  // The sum loads a's chunks and adds b's; the difference loads b's, complemented, and adds a's.
+#define VLN_TWO_CHAIN_ASM(load, add1, add2)                                                \
+  asm volatile(                                                                            \
+      VLN_TWO_CHAIN_LOOP(load, add1, add2)                                                 \
+      : "+c"(count), [c1] "+r"(c1), [c2] "+r"(c2), [t0] "=&r"(t0), [t1] "=&r"(t1)          \
+      : [a1] "r"(a1), [b1] "r"(b1), [r1] "r"(r1), [a2] "r"(a2), [b2] "r"(b2), [r2] "r"(r2) \
+      : "cc", "memory")
   if constexpr (kPlus) {
-#define ADDEND1 "b1"
-#define ADDEND2 "b2"
-    asm volatile(
-        VLN_TWO_CHAIN_LOOP(VLN_LOAD_A)
-        : "+c"(count), [c1] "+r"(c1), [c2] "+r"(c2), [t0] "=&r"(t0), [t1] "=&r"(t1)
-        : [a1] "r"(a1), [b1] "r"(b1), [r1] "r"(r1), [a2] "r"(a2), [b2] "r"(b2), [r2] "r"(r2)
-        : "cc", "memory");
-#undef ADDEND1
-#undef ADDEND2
+    VLN_TWO_CHAIN_ASM(VLN_LOAD_A, "b1", "b2");
   } else {
-#define ADDEND1 "a1"
-#define ADDEND2 "a2"
-    asm volatile(
-        VLN_TWO_CHAIN_LOOP(VLN_LOAD_NOT_B)
-        : "+c"(count), [c1] "+r"(c1), [c2] "+r"(c2), [t0] "=&r"(t0), [t1] "=&r"(t1)
-        : [a1] "r"(a1), [b1] "r"(b1), [r1] "r"(r1), [a2] "r"(a2), [b2] "r"(b2), [r2] "r"(r2)
-        : "cc", "memory");
-#undef ADDEND1
-#undef ADDEND2
+    VLN_TWO_CHAIN_ASM(VLN_LOAD_NOT_B, "a1", "a2");
   }
+#undef VLN_TWO_CHAIN_ASM
   carry = static_cast<unsigned char>(kPlus ? c1 & 1 : 1u - (c1 & 1));
   carry2 = static_cast<unsigned char>(kPlus ? c2 & 1 : 1u - (c2 & 1));
   for (int i = kChunkWords * k; i < n; ++i) r[i] = Op::Step(a[i], b[i], carry2);
