@@ -99,6 +99,7 @@ void Copy(const Vln& y, Vln& x) {
 }
 
 void SetWords(std::int16_t n, std::int16_t sign, const std::uint16_t* words, Vln& x) {
+  if (n < 0) Fatal("SetWords word count out of range error");
   if (n > x.MaxLen) Fatal("SetWords too big error");
   if (n > 0) std::copy_n(words, n, x.Words);
   x.Len = n;

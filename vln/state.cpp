@@ -92,8 +92,10 @@ std::int16_t GetMaxWords() {
   return max_words;
 }
 
-// After a FreeWork the unit is made ready again, Billion included.
+// After a FreeWork the unit is made ready again, Billion included. While the work numbers exist
+// it does nothing: MaxWords cannot have changed, so they are already the ones it would make.
 void AllocWork() {
+  if (work[0] != nullptr) return;
   if (billion == nullptr) MakeBillion();
   const std::size_t bytes = BlockBytes(max_words);
   for (Vln*& number : work) number = static_cast<Vln*>(platform::Take(bytes));

@@ -45,7 +45,7 @@ std::int16_t BitLength(Vln& x);
 // x := y, Len copied unchanged; "copy too big error" when y.Len > x.MaxLen. y may be x.
 void Copy(const Vln& y, Vln& x);
 // x := the n words (least significant first) with the given sign; no normalization.
-// "SetWords too big error" when n > MaxLen.
+// "SetWords word count out of range error" when n < 0, "SetWords too big error" when n > MaxLen.
 void SetWords(std::int16_t n, std::int16_t sign, const std::uint16_t* words, Vln& x);
 // x := zero of Len 0 and Sign +1 with its first n words zeroed; "Clear too big error" if n >
 // MaxLen.
@@ -75,7 +75,8 @@ std::int16_t Compare(const Vln& a, const Vln& b);
 void SetMaxWords(std::int16_t n);
 std::int16_t GetMaxWords();
 // Creates the nine work numbers with capacity MaxWords; MaxWords cannot change afterwards. After a
-// FreeWork it makes the unit ready again, Billion included.
+// FreeWork it makes the unit ready again, Billion included. Does nothing while the work numbers
+// exist.
 void AllocWork();
 // Releases the work numbers and Billion; until the next AllocWork, the operations that need the
 // work numbers end through Fatal. Does nothing when there are no work numbers.
@@ -137,8 +138,44 @@ std::uint64_t WarningCount();
 //   found.
 // - SubInt uses one word of Work(4); Add, Sub, the shifts, TwoNth, Copy and Clear are bounded by
 //   their target's MaxLen only (their messages above each operation).
+// - WriteVln with MaxWords 1: every number of Len 1 or more ends, after "VLN= ", with "copy too
+//   big error", as the divisor 10^9 needs two words of DivWork; a zero of Len 0 still prints.
 // So a program gives every number that it multiplies, divides, prints or roots a capacity of at
-// most MaxWords, and MaxWords room for its longest product.
+// most MaxWords, and MaxWords room for its longest product, and sets MaxWords to 2 or more to
+// print.
+
+// ---- Counts ----------------------------------------------------------------------------------
+//
+// Every count, length, degree, factor and mode that the operations take, its range, and what a
+// value outside it does: either a meaning of its own, or a refusal through Fatal before anything
+// changes. No value of any of them crashes or writes outside a number's capacity.
+//
+// | Operation          | Range                  | Outside the range                               |
+// |--------------------|------------------------|-------------------------------------------------|
+// | SetWords n         | 0..x.MaxLen            | n < 0: Fatal "SetWords word count out of range  |
+// |                    |                        | error"; n > MaxLen: Fatal "SetWords too big     |
+// |                    |                        | error"                                          |
+// | Init n, capacity   | 0..capacity, 0..1000   | Fatal "Init word count out of range error",     |
+// |                    |                        | "Init capacity out of range error"              |
+// | Clear n            | 0..x.MaxLen            | n < 0: as 0, no word zeroed; n > MaxLen: Fatal  |
+// |                    |                        | "Clear too big error"                           |
+// | ShiftLeftWords n   | 0..x.MaxLen - x.Len    | n < 0: nothing, no message; above: the warning  |
+// |                    |                        | "Shift Left too far, beyond max word size.",    |
+// |                    |                        | x unchanged                                     |
+// | ShlBits n          | 0..65535, unsigned     | a negative argument is that count plus 65536,   |
+// |                    |                        | 2048 words or more: the bits below a word       |
+// |                    |                        | shift, then the words warn as ShiftLeftWords    |
+// | TwoNth n           | 0..65535, unsigned;    | n div 16 + 1 > MaxLen: the warning "Two Big in  |
+// |                    | fits below 16·MaxLen   | TwoNth", x unchanged (every negative argument)  |
+// | Complement n       | 0..x.MaxLen            | n <= 0: nothing; n > MaxLen: the MaxLen words   |
+// | SubInt n, MulInt n | every 16-bit value     | none (-32768 is the magnitude 32768)            |
+// | Power n            | 2..32767               | n <= 1: x unchanged (Work(1) := x all the same) |
+// | Root n             | 2..32767               | n < 2: the warning "Illegal Root parameter", x  |
+// |                    |                        | unchanged                                       |
+// | WriteVln, FormatVln| mode 0, 1, 2           | any other mode: "VLN= " and nothing after it    |
+// | mode               |                        | ("VLN=   -000- " for a zero of Len 0)           |
+// | SetMaxWords n      | 1..1000                | Fatal "SetMaxWords out of range error"          |
+// | Work i             | 1..5                   | Fatal "work number index error"                 |
 
 // ---- What the operations leave in the work numbers ---------------------------------------------
 //

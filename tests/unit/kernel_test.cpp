@@ -377,9 +377,12 @@ TEST(Kernels, Amd64RunsWhereTheCpuHasIt) {
 }
 #endif
 
-// Every build that runs the tests runs the limb layer's asserts: a broken precondition stops
-// the program instead of computing on.
+// Every preset that runs the tests runs the limb layer's asserts: a broken precondition stops
+// the program instead of computing on. A build with the asserts compiled out has nothing to show.
 TEST(KernelsDeathTest, BrokenPreconditionsStopTheProgram) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "asserts are compiled out in this build";
+#endif
   Limb a[2] = {1, 2};
   Limb r[2] = {};
   const std::vector<std::pair<const char*, std::function<void()>>> cases = {

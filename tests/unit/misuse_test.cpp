@@ -8,6 +8,18 @@
 
 #include "support/unit_fixture.hpp"
 
+// LeakSanitizer comes with AddressSanitizer here (g++ names it __SANITIZE_ADDRESS__).
+#if defined(__SANITIZE_ADDRESS__)
+#define VLN_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VLN_LEAK_CHECK 1
+#endif
+#endif
+#if VLN_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vln::test {
 namespace {
 
@@ -118,6 +130,122 @@ TEST_F(MisuseTest, EachMisuseEndsThroughFatalBeforeAnythingChanges) {
     Prepare(m.phase);
     EXPECT_FATAL(fake, m.call(*x, *y), m.message);
     ExpectNothingChanged();
+  }
+}
+
+// Every count of the public operations, negative and too large, as vln.hpp's table of counts
+// gives it: a refusal through Fatal with its message, x unchanged, or its meaning, with what x
+// then holds and what was written. x has capacity 10 and holds 1 + 2·65536 + 3·65536^2.
+TEST_F(MisuseTest, EveryCountOutsideItsRangeEndsInItsMessageOrItsMeaning) {
+  struct Case {
+    const char* name;
+    std::function<void(Vln& x)> call;
+    const char* fatal;   // the refusal's message; nullptr when the call has a meaning
+    std::string output;  // what the call writes when it returns
+    mpz_class x_after;
+    int len_after;
+  };
+  const mpz_class x0 = 1 + (mpz_class(2) << 16) + (mpz_class(3) << 32);
+  const std::string shift_warning = "Shift Left too far, beyond max word size.\n";
+  const std::string two_nth_warning = "Two Big in TwoNth\n";
+  const std::string root_warning = "Illegal Root parameter\n";
+  std::string power_warnings;
+  for (int i = 0; i < 32763; ++i) power_warnings += "multiply result - too big error\n";
+  const std::uint16_t words[10] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+  const auto format = [](std::int16_t mode, const Vln& x) {
+    char buffer[kMaxVlnText + 1];
+    FormatVln(mode, x, buffer, sizeof buffer);
+    platform::WriteText(buffer);  // what it wrote into the buffer, for the comparison below
+  };
+  const Case cases[] = {
+      {"SetWords(-1)", [&](Vln& x) { SetWords(-1, 1, words, x); },
+       "SetWords word count out of range error", "", x0, 3},
+      {"SetWords(-32768)", [&](Vln& x) { SetWords(-32768, 1, words, x); },
+       "SetWords word count out of range error", "", x0, 3},
+      {"SetWords(MaxLen + 1)", [&](Vln& x) { SetWords(11, 1, words, x); }, "SetWords too big error",
+       "", x0, 3},
+      {"SetWords(32767)", [&](Vln& x) { SetWords(32767, 1, words, x); }, "SetWords too big error",
+       "", x0, 3},
+      {"Clear(-1)", [](Vln& x) { Clear(-1, x); }, nullptr, "", 0, 0},
+      {"Clear(-32768)", [](Vln& x) { Clear(-32768, x); }, nullptr, "", 0, 0},
+      {"Clear(MaxLen + 1)", [](Vln& x) { Clear(11, x); }, "Clear too big error", "", x0, 3},
+      {"Clear(32767)", [](Vln& x) { Clear(32767, x); }, "Clear too big error", "", x0, 3},
+      {"ShiftLeftWords(-1)", [](Vln& x) { ShiftLeftWords(-1, x); }, nullptr, "", x0, 3},
+      {"ShiftLeftWords(-32768)", [](Vln& x) { ShiftLeftWords(-32768, x); }, nullptr, "", x0, 3},
+      {"ShiftLeftWords(MaxLen - Len + 1)", [](Vln& x) { ShiftLeftWords(8, x); }, nullptr,
+       shift_warning, x0, 3},
+      {"ShiftLeftWords(32767)", [](Vln& x) { ShiftLeftWords(32767, x); }, nullptr, shift_warning,
+       x0, 3},
+      // Taken as unsigned: -1 is 65535 = 4095 words and 15 bits, of which only the bits fit.
+      {"ShlBits(-1)", [](Vln& x) { ShlBits(static_cast<std::uint16_t>(-1), x); }, nullptr,
+       shift_warning, x0 << 15, 4},
+      {"ShlBits(-32768)", [](Vln& x) { ShlBits(static_cast<std::uint16_t>(-32768), x); }, nullptr,
+       shift_warning, x0, 3},
+      {"ShlBits(65535)", [](Vln& x) { ShlBits(65535, x); }, nullptr, shift_warning, x0 << 15, 4},
+      {"TwoNth(-1)", [](Vln& x) { TwoNth(static_cast<std::uint16_t>(-1), x); }, nullptr,
+       two_nth_warning, x0, 3},
+      {"TwoNth(-32768)", [](Vln& x) { TwoNth(static_cast<std::uint16_t>(-32768), x); }, nullptr,
+       two_nth_warning, x0, 3},
+      {"TwoNth(16 MaxLen)", [](Vln& x) { TwoNth(160, x); }, nullptr, two_nth_warning, x0, 3},
+      {"TwoNth(16 MaxLen - 1)", [](Vln& x) { TwoNth(159, x); }, nullptr, "", mpz_class(1) << 159,
+       10},
+      {"Complement(-1)", [](Vln& x) { Complement(-1, x); }, nullptr, "", x0, 3},
+      {"Complement(-32768)", [](Vln& x) { Complement(-32768, x); }, nullptr, "", x0, 3},
+      // Cut to the capacity: the value is that of the complement of its Len words.
+      {"Complement(32767)", [](Vln& x) { Complement(32767, x); }, nullptr, "",
+       (mpz_class(1) << 48) - x0, 3},
+      {"SubInt(-32768)", [](Vln& x) { SubInt(-32768, x); }, nullptr, "", x0 + 32768, 3},
+      {"SubInt(32767)", [](Vln& x) { SubInt(32767, x); }, nullptr, "", x0 - 32767, 3},
+      {"MulInt(-32768)", [](Vln& x) { MulInt(-32768, x); }, nullptr, "", x0 * -32768, 4},
+      {"MulInt(32767)", [](Vln& x) { MulInt(32767, x); }, nullptr, "", x0 * 32767, 4},
+      {"Power(-1)", [](Vln& x) { Power(-1, x); }, nullptr, "", x0, 3},
+      {"Power(-32768)", [](Vln& x) { Power(-32768, x); }, nullptr, "", x0, 3},
+      // x^4 is the highest power that fits; each of the 32763 multiplications after it warns.
+      {"Power(32767)", [](Vln& x) { Power(32767, x); }, nullptr, power_warnings, x0 * x0 * x0 * x0,
+       9},
+      {"Power(32767) of -1",
+       [](Vln& x) {
+         SetInt(-1, x);
+         Power(32767, x);
+       },
+       nullptr, "", -1, 1},
+      {"Power(32767) of a zero without words",
+       [](Vln& x) {
+         Clear(0, x);
+         Power(32767, x);
+       },
+       nullptr, "", 0, 0},
+      {"Root(1)", [](Vln& x) { Root(1, x); }, nullptr, root_warning, x0, 3},
+      {"Root(-32768)", [](Vln& x) { Root(-32768, x); }, nullptr, root_warning, x0, 3},
+      {"Root(32767)", [](Vln& x) { Root(32767, x); }, nullptr, ".", 1, 1},
+      {"Root(32767) of -x",
+       [](Vln& x) {
+         x.Sign = -1;
+         Root(32767, x);
+       },
+       nullptr, ".", -1, 1},
+      {"WriteVln(3)", [](Vln& x) { WriteVln(3, x); }, nullptr, "VLN= ", x0, 3},
+      {"WriteVln(-1)", [](Vln& x) { WriteVln(-1, x); }, nullptr, "VLN= ", x0, 3},
+      {"WriteVln(-32768)", [](Vln& x) { WriteVln(-32768, x); }, nullptr, "VLN= ", x0, 3},
+      {"WriteVln(32767)", [](Vln& x) { WriteVln(32767, x); }, nullptr, "VLN= ", x0, 3},
+      {"FormatVln(-32768)", [&](Vln& x) { format(-32768, x); }, nullptr, "VLN= ", x0, 3},
+      {"FormatVln(32767)", [&](Vln& x) { format(32767, x); }, nullptr, "VLN= ", x0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(Phase::kReady);
+    x = FromMpz(x0, 10);
+    std::memcpy(&x_before, x.get(), sizeof x_before);
+    if (c.fatal != nullptr) {
+      EXPECT_FATAL(fake, c.call(*x), c.fatal);
+      EXPECT_EQ(std::memcmp(&x_before, x.get(), sizeof x_before), 0) << "x changed";
+      continue;
+    }
+    c.call(*x);
+    EXPECT_EQ(fake.output, c.output);
+    EXPECT_EQ(ToMpz(*x), c.x_after);
+    EXPECT_EQ(x->Len, c.len_after);
+    EXPECT_EQ(x->MaxLen, 10);
   }
 }
 
@@ -241,6 +369,38 @@ TEST_F(MisuseTest, FreeWorkTwiceIsHarmlessAndAllocWorkAfterItMakesTheUnitReady) 
   FreeWork();
   EXPECT_TRUE(fake.live.empty());
   EXPECT_EQ(fake.give_mismatches, 0u);
+}
+
+// A second AllocWork while the work numbers exist takes nothing and keeps them as they are; the
+// FreeWork after it gives back every block.
+TEST_F(MisuseTest, AllocWorkTwiceKeepsTheWorkNumbersAndFreeWorkGivesBackEveryBlock) {
+  Prepare(Phase::kReady);
+  const std::vector<std::size_t> taken = fake.taken;
+  Vln* const first = &Work(1);
+  SetInt(1234, *first);
+  AllocWork();
+  EXPECT_EQ(fake.taken, taken);
+  EXPECT_EQ(&Work(1), first);
+  EXPECT_EQ(ToMpz(Work(1)), 1234);
+  FreeWork();
+  EXPECT_TRUE(fake.live.empty());
+  EXPECT_EQ(fake.give_mismatches, 0u);
+}
+
+// The same on the real heap, where LeakSanitizer, in a build that has it, looks for blocks that
+// nothing points to any more.
+TEST(AllocWorkTest, TwiceWithoutFreeWorkLeaksNothing) {
+  detail::RestartUnit();
+  const platform::HeapUse before = platform::HeapInUse();
+  AllocWork();
+  AllocWork();
+  FreeWork();
+  const platform::HeapUse after = platform::HeapInUse();
+  EXPECT_EQ(after.blocks, before.blocks - 1);  // Billion is given back too
+  EXPECT_EQ(after.bytes, before.bytes - BlockBytes(2));
+#if VLN_LEAK_CHECK
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 // What the working size bounds, as vln.hpp says per operation: with MaxWords 10, numbers of
