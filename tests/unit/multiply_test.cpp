@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "support/expected.hpp"
 #include "support/random_numbers.hpp"
 #include "support/unit_fixture.hpp"
 
@@ -178,6 +179,76 @@ TEST_F(MultiplyTest, ClearsAStrayWordAtEveryPosition) {
       for (int i = 10; i < 200; ++i) ASSERT_EQ(ProdAcc().Words[i], 0) << stray << " " << i;
       for (int i = 0; i < 200; ++i) ASSERT_EQ(CarryAcc().Words[i], 0) << stray << " " << i;
     }
+  }
+}
+
+// A product by one word of numbers too long for the stack, by Multiply with y of Len 1 or with
+// zero words on top, and by MulInt (y empty): ProdAcc takes every word of it, word 0 included,
+// over a stale word left there by the product before (the unit's own record of ProdAcc) or by a
+// caller.
+TEST_F(MultiplyTest, OneWordProductsOnTheLongPathStoreEveryWordOfProdAcc) {
+  StartUnit(500);
+  std::mt19937_64 random = DifferentialRandom();
+  for (bool caller_wrote : {false, true}) {
+    for (const Words& yw :
+         {Words{7}, Words{65535}, Words{3, 0}, Words{40000, 0, 0}, Words(40, 0), Words{}}) {
+      for (std::uint16_t low : {0, 1, 65535}) {
+        Words xw = RandomWords(random, 130);
+        xw[0] = low;
+        xw[129] = 1 + xw[129] % 65535;
+        Number stale = MakeNumber(Words(130, 65535), 1, 500);
+        Multiply(*MakeNumber({65535}), *stale);  // word 0 of this product is 1
+        if (caller_wrote) ProdAcc().Words[0] = 0xBEEF;
+        Number x = MakeNumber(xw, -1, 500);
+        Number y = MakeNumber(yw.empty() ? Words{12345} : yw);
+        if (yw.size() == 40) y->Words[0] = 9;
+        const mpz_class expected = ToMpz(*x) * ToMpz(*y);
+        if (yw.empty()) {
+          MulInt(12345, *x);
+        } else {
+          Multiply(*y, *x);
+        }
+        const std::string what = (yw.empty() ? "MulInt " : "Multiply, y ") + ToMpz(*y).get_str() +
+                                 " of Len " + std::to_string(y->Len) + ", x's word 0 " +
+                                 std::to_string(low) + (caller_wrote ? ", ProdAcc written" : "");
+        EXPECT_EQ(ToMpz(*x), expected) << what;
+        const int m = 130 + y->Len;
+        for (int i = 0; i < 500; ++i)
+          ASSERT_EQ(ProdAcc().Words[i], i < m ? x->Words[i] : 0) << what << ", word " << i;
+      }
+    }
+  }
+}
+
+// Products whose top limb reaches past the target's capacity: the product's last words go in
+// one by one, up to the capacity and no further (the words above it keep the poison). 2^256 times
+// 2^240 in capacity 33, full products of 17 to 19 words by 16 in capacities 33 to 35, and squares
+// of 17 and 33 words in capacities 34 and 66.
+TEST_F(MultiplyTest, ProductsEndingInsideATopLimbStopAtTheCapacity) {
+  StartUnit(100);
+  std::mt19937_64 random = DifferentialRandom();
+  struct Case {
+    Words x, y;  // y empty: x squared
+  };
+  Words x256(17, 0), y240(16, 0);
+  x256[16] = 1;
+  y240[15] = 1;
+  std::vector<Case> cases = {{x256, y240}, {y240, x256}, {Words(17, 65535), {}}};
+  for (int xn : {17, 18, 19}) cases.push_back({RandomWords(random, xn), Words(16, 65535)});
+  cases.push_back({RandomWords(random, 33), {}});
+  for (const Case& c : cases) {
+    const bool square = c.y.empty();
+    const int m = static_cast<int>(c.x.size() + (square ? c.x.size() : c.y.size()));
+    Number x = MakeNumber(c.x, 1, static_cast<std::int16_t>(m));
+    Number y = MakeNumber(c.y);
+    const mpz_class expected = square ? ToMpz(*x) * ToMpz(*x) : ToMpz(*x) * ToMpz(*y);
+    Multiply(square ? *x : *y, *x);
+    const std::string what = std::to_string(c.x.size()) + " by " +
+                             std::to_string(square ? c.x.size() : c.y.size()) + " words";
+    EXPECT_EQ(fake.output, "") << what;
+    EXPECT_EQ(ToMpz(*x), expected) << what;
+    EXPECT_EQ(x->Len, WordLength(expected)) << what;
+    for (int i = m; i < kMaxCapacity; ++i) ASSERT_EQ(x->Words[i], kPoison) << what << " " << i;
   }
 }
 

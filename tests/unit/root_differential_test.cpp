@@ -165,6 +165,26 @@ TEST_F(RootDifferential, SquareRootsWhoseSecondEstimateLeavesARemainderOfZeroLow
   }
 }
 
+TEST_F(RootDifferential, ExactSquaresWhereThePassesStartCarryingTheDifferenceMatchGmp) {
+  // x = (2^k + j)^2 with 0 < j < 2^(k/2 - 1): the first estimate 2^k moves by exactly j, a step
+  // short enough that the next pass carries x - g^2, and that difference is 0. It counts as x at
+  // or above g^2, so the root is g; taken as below it, the root came out g - 1.
+  std::mt19937_64 random = DifferentialRandom();
+  for (unsigned long k : {4ul, 5ul, 19ul, 31ul, 32ul, 63ul, 64ul, 65ul, 100ul, 127ul, 128ul, 129ul,
+                          1000ul, 4000ul, 7999ul}) {
+    const mpz_class top = mpz_class(1) << k;
+    const unsigned long j_bits = k / 2 - 1;
+    mpz_class random_j = ToMpz(*MakeNumber(RandomWords(random, static_cast<int>(j_bits / 16 + 1))));
+    random_j = random_j % (mpz_class(1) << j_bits);
+    for (const mpz_class& j :
+         {mpz_class(1), mpz_class(3), mpz_class((mpz_class(1) << j_bits) - 1), random_j}) {
+      if (j == 0 || j >= mpz_class(1) << j_bits) continue;
+      const mpz_class root = top + j;
+      ExpectRoot(fake, 2, *FromMpz(root * root));
+    }
+  }
+}
+
 TEST_F(RootDifferential, SquareRootsOfPowersOfTwoMatchGmp) {
   // The first estimate then divides the radicand, or leaves a remainder of its top bit alone.
   for (unsigned long e = 0; e < 16000; e += e < 300 ? 1 : 97) {
