@@ -181,7 +181,6 @@ TEST_F(MisuseTest, EveryCountOutsideItsRangeEndsInItsMessageOrItsMeaning) {
        shift_warning, x0 << 15, 4},
       {"ShlBits(-32768)", [](Vln& x) { ShlBits(static_cast<std::uint16_t>(-32768), x); }, nullptr,
        shift_warning, x0, 3},
-      {"ShlBits(65535)", [](Vln& x) { ShlBits(65535, x); }, nullptr, shift_warning, x0 << 15, 4},
       {"TwoNth(-1)", [](Vln& x) { TwoNth(static_cast<std::uint16_t>(-1), x); }, nullptr,
        two_nth_warning, x0, 3},
       {"TwoNth(-32768)", [](Vln& x) { TwoNth(static_cast<std::uint16_t>(-32768), x); }, nullptr,
@@ -245,6 +244,7 @@ TEST_F(MisuseTest, EveryCountOutsideItsRangeEndsInItsMessageOrItsMeaning) {
     EXPECT_EQ(fake.output, c.output);
     EXPECT_EQ(ToMpz(*x), c.x_after);
     EXPECT_EQ(x->Len, c.len_after);
+    EXPECT_EQ(x->Sign, c.x_after < 0 ? -1 : 1);
     EXPECT_EQ(x->MaxLen, 10);
   }
 }
