@@ -21,6 +21,9 @@ namespace {
 using nat::kShortLimbs;
 constexpr int kShortWords = kShortLimbs * nat::kWordsPerLimb;
 
+bool IsZero(const Vln& d);
+void RefuseBeforeChanges(const Vln& d, const Vln& r, const Vln& x, const Vln& divisor,
+                         const Vln& quotient, bool zero_divisor);
 void DivideShort(const Vln& d, Vln& r, Vln& x);
 void QuotientZero(Vln& r, Vln& x, int length);
 void SetResults(Vln& quotient, Vln& r, Vln& x, int quotient_words, int remainder_words,
@@ -54,21 +57,20 @@ void Divide(const Vln& d, Vln& r, Vln& x) {
   }
   Vln& divisor = DivWork();
   Vln& quotient = Work(5);
+  // Work(5) and r are cleared over the dividend's length: at once for a zero quotient, and
+  // otherwise as the results are stored.
+  const std::int16_t length = x.Len;
+  RefuseBeforeChanges(d, r, x, divisor, quotient, IsZero(d));
   Copy(d, divisor);
   const std::int16_t sign = static_cast<std::int16_t>(x.Sign * d.Sign);
   x.Sign = 1;
   divisor.Sign = 1;
-  // Work(5) and r are cleared over the dividend's length: at once for a zero quotient, and
-  // otherwise as the results are stored.
-  const std::int16_t length = x.Len;
-  if (length > quotient.MaxLen || length > r.MaxLen) Fatal("Clear too big error");
 
   // |x| < |d|, a zero dividend included: the quotient is 0 and the remainder |x|, both +1.
   if (!AbsGE(x, divisor)) {
     QuotientZero(r, x, length);
     return;
   }
-  if (divisor.Len == 0) Fatal("divide by zero error");
 
   nat::Scratch scratch;
   const int un = nat::LimbsFor(x.Len);
@@ -78,6 +80,23 @@ void Divide(const Vln& d, Vln& r, Vln& x) {
 }
 
 namespace {
+
+// Whether d is a zero: no words, or zero words only (a Len below 0 is not taken for one).
+bool IsZero(const Vln& d) {
+  int n = d.Len;
+  while (n > 0 && d.Words[n - 1] == 0) --n;
+  return n == 0;
+}
+
+// Divide's refusals, in their order, made before it changes anything: a divisor longer than
+// DivWork, a dividend longer than Work(5) or r (both are cleared over its length), and a zero
+// divisor, which no dividend of Len 0 or more is below.
+void RefuseBeforeChanges(const Vln& d, const Vln& r, const Vln& x, const Vln& divisor,
+                         const Vln& quotient, bool zero_divisor) {
+  if (d.Len > divisor.MaxLen) Fatal("copy too big error");
+  if (x.Len > quotient.MaxLen || x.Len > r.MaxLen) Fatal("Clear too big error");
+  if (zero_divisor && x.Len >= 0) Fatal("divide by zero error");
+}
 
 // n, which is not negative: told to the compiler, so that the limb and word counts taken from it
 // divide by kWordsPerLimb without a correction for the sign.
@@ -95,7 +114,6 @@ void DivideShort(const Vln& d, Vln& r, Vln& x) {
   Vln& divisor = DivWork();
   Vln& quotient = Work(5);
   const std::int16_t sign = static_cast<std::int16_t>(x.Sign * d.Sign);
-  if (d.Len > divisor.MaxLen) Fatal("copy too big error");
   const int length = Count(x.Len);
   const int d_length = Count(d.Len);
   assert(0 < length && length <= kShortWords && 0 < d_length && d_length <= kShortWords);
@@ -105,15 +123,14 @@ void DivideShort(const Vln& d, Vln& r, Vln& x) {
   const int un = nat::FromWords<kShortWords>(u, x.Words, length, std::max<int>(x.MaxLen, length));
   const int vn =
       nat::FromWords<kShortWords>(v, d.Words, d_length, std::max<int>(d.MaxLen, d_length));
+  // What AbsGE finds, from the limbs: the normalized lengths, then the limbs from the top.
+  const int x_words = Count(nat::WordLength(u, un));
+  const int d_words = Count(nat::WordLength(v, vn));
+  RefuseBeforeChanges(d, r, x, divisor, quotient, d_words == 0);
   nat::ToWords<kShortWords>(divisor.Words, v, d_length, divisor.MaxLen);
   divisor.Len = static_cast<std::int16_t>(d_length);
   x.Sign = 1;
   divisor.Sign = 1;
-  if (length > quotient.MaxLen || length > r.MaxLen) Fatal("Clear too big error");
-
-  // What AbsGE finds, from the limbs: the normalized lengths, then the limbs from the top.
-  const int x_words = Count(nat::WordLength(u, un));
-  const int d_words = Count(nat::WordLength(v, vn));
   x.Len = static_cast<std::int16_t>(x_words);
   divisor.Len = static_cast<std::int16_t>(d_words);
   bool at_least = x_words > d_words;
@@ -126,7 +143,6 @@ void DivideShort(const Vln& d, Vln& r, Vln& x) {
     QuotientZero(r, x, length);
     return;
   }
-  if (d_words == 0) Fatal("divide by zero error");
 
   // The results' limbs above their lengths stay zero, so that both go out over the dividend's
   // length as whole limbs, without a loop of zero words after them.

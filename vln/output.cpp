@@ -235,18 +235,21 @@ std::string_view DecimalText(const Vln& x) {
   return TextUpTo(p);
 }
 
+// Both refusals come before the copy into ProdAcc, so that a fatal handler that takes control
+// back finds ProdAcc and the record of its words as they were.
 void WriteVln(std::int16_t mode, const Vln& x) {
   Vln& rest = OwnProdAcc();
-  if (AccumulatorRecord* known = KnownAccumulators())
-    known->prod_end = std::max(known->prod_end, static_cast<int>(x.Len));
-  Copy(x, rest);
   const Vln& billion = Billion();
   Vln& divisor = DivWork();
-  if (rest.Len > 0 && divisor.MaxLen < billion.Len) {
+  if (x.Len > rest.MaxLen) Fatal("copy too big error");
+  if (x.Len > 0 && divisor.MaxLen < billion.Len) {
     // A unit too small for 10^9, whose copy for the first division ends the program after this.
     platform::WriteText("VLN= ");
-    Copy(billion, divisor);
+    Fatal("copy too big error");
   }
+  Copy(x, rest);
+  if (AccumulatorRecord* known = KnownAccumulators())
+    known->prod_end = std::max(known->prod_end, static_cast<int>(rest.Len));
   int n;
   std::uint32_t top;
   const std::string_view written = VlnText(mode, rest, n, top);

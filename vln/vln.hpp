@@ -102,15 +102,24 @@ Vln& CarryAcc();
 // by default. A warning writes its message and a line end and the operation returns; a warning
 // handler, if installed, is called with the message in place of that line.
 //
-// When a fatal handler takes control back to the caller, the unit stays usable: MaxWords, Billion
-// and the work numbers keep their records (the work numbers' values are scratch), and every
-// number keeps a valid record, Len from 0 to MaxLen and its capacity unchanged. Numbers that the
-// failed operation only reads keep their values. The number it was changing is unchanged after
-// the refusals of Init, SetWords, SetInt, SetInt64, SetUint64, Copy, Clear, SetMaxWords, Root
-// and of the work-number test; after the other fatal errors (Add, Sub and SubInt too big,
-// ShlBits and Shl1, Divide) it may hold part of a result: set it again before use.
-// A warning handler that leaves by an exception or longjmp leaves things as that warning found
-// them: the target unchanged, but for Power, whose target then holds the power reached so far.
+// A handler may take control back to the caller, by an exception or by longjmp, from a fatal
+// error or a warning alike; the unit stays usable. Every check runs before the unit's state that
+// it guards is touched, and no object with a destructor is alive in the unit while a handler
+// runs, so a longjmp skips nothing of the unit's. MaxWords, Billion, the work numbers and what
+// the unit knows of their words are then as before the call, but for what the operation does
+// whatever its checks find: MulInt and SubInt set Work(4) and Power sets Work(1) first, and
+// Multiply, MulInt and Power zero the accumulators before they refuse a product. Every number
+// keeps a valid record, its capacity unchanged, and the numbers that the call only reads keep
+// their values (Add and Sub may normalize y and zero its words above Len, as when they succeed).
+// The number that the call was changing, after a refusal:
+// - unchanged: the warnings of ShiftLeftWords, TwoNth, Multiply, MulInt, ParseVln and Root's
+//   "Illegal Root parameter"; the fatal errors of Init, SetWords, SetInt, SetInt64, SetUint64,
+//   Copy, Clear, Divide, Power, the work numbers' accessors, and "Add Abs too big error" for a
+//   sum longer than the target by the lengths;
+// - its value kept, maybe normalized: Root's other refusals and "Sub Abs too big error";
+// - partly changed, to be set again before use: a carry out of a full target in Add, Sub and
+//   SubInt, and the fatal errors of ShlBits and Shl1. After ShlBits' warning x holds x shifted by
+//   the count's bits below a whole word, after Power's the power reached so far.
 
 // Writes the message and a line end, then calls the fatal handler if there is one, then ends the
 // program with exit code 1.
