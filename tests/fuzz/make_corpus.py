@@ -92,6 +92,11 @@ def unit_ops_seeds():
     seeds["write_modes"] = header(40) + full(0, 4, 5, 0) + op("WriteVln", 0, 0) + \
         op("WriteVln", 0, 1) + op("WriteVln", 0, 2) + op("WriteVln", 0, 4) + \
         op("Load", 1, 1, 4) + op("WriteVln", 1, 0)
+    # A capacity above the working size (byte 255): WriteVln of a number longer than ProdAcc is
+    # refused, between two products that work in ProdAcc.
+    seeds["write_refused_between_products"] = header(40, (255, 0, 0, 0)) + \
+        load_generated(0, 6, 4, 7, 0, length=183) + load_words(1, [3], 0) + \
+        op("Multiply", 1, 1) + op("WriteVln", 0, 1) + op("Multiply", 1, 1)
     rng = random.Random(20261222)
     for k in range(16):
         seeds[f"random_{k:02d}"] = bytes(rng.randrange(256) for _ in range(rng.choice((64, 256, 1024))))

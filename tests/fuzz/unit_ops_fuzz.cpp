@@ -160,9 +160,11 @@ class Harness {
     const std::uint16_t poison = static_cast<std::uint16_t>(0xA5A5 ^ in_.Word());
     for (Vln*& x : x_) {
       const std::uint8_t pick = in_.Byte();
+      // Now and then a capacity above the working size, which the work numbers then bound.
       const int capacity = pick < 96    ? max_words_
                            : pick < 160 ? std::max(1, max_words_ - pick % 4)
-                                        : 1 + pick % max_words_;
+                           : pick < 255 ? 1 + pick % max_words_
+                                        : std::min(vln::kMaxCapacity, 5 * max_words_);
       x = static_cast<Vln*>(fake_.Take(vln::BlockBytes(capacity)));
       std::fill_n(x->Words, capacity, poison);
       vln::Init(0, static_cast<std::int16_t>(capacity), 1, nullptr, *x);
@@ -652,7 +654,7 @@ class Harness {
           text = "MulInt(" + std::to_string(n) + ", " + N(i) + ")";
           operation = [&x, n] { vln::MulInt(n, x); };
         }
-        const bool refused = bx.len + y.len > cap;
+        const bool refused = bx.len + y.len > std::min(cap, max_words_);
         if (!Perform(text, operation, "", refused ? "multiply result - too big error\n" : ""))
           return;
         if (j >= 0 && j != i) ExpectUnchanged(j);
@@ -683,8 +685,9 @@ class Harness {
         int len = bx.len;
         int sign = bx.sign;
         int refusals = 0;
+        const bool too_long = bx.len > max_words_;  // for the copy of the base into Work(1)
         for (int k = 1; k < n; ++k) {
-          if (len + bx.len > cap) {
+          if (len + bx.len > std::min(cap, max_words_)) {
             refusals = n - k;
             break;
           }
@@ -696,7 +699,8 @@ class Harness {
         for (int k = 0; k < refusals; ++k) warnings += "multiply result - too big error\n";
         if (!Perform(
                 "Power(" + std::to_string(n) + ", " + N(i) + ")",
-                [&] { vln::Power(static_cast<std::int16_t>(n), x); }, "", warnings))
+                [&] { vln::Power(static_cast<std::int16_t>(n), x); },
+                too_long ? "copy too big error" : "", too_long ? "" : warnings))
           return;
         if (n <= 1) return ExpectUnchanged(i);
         ExpectNumber(i, power, sign, len);
@@ -732,7 +736,9 @@ class Harness {
         const mpz_class dividend = Magnitude(bq);
         const mpz_class divisor = Magnitude(bd);
         std::string fatal;
-        if (bq.len > before_[static_cast<std::size_t>(r)].max_len) {
+        if (bd.len > max_words_) {
+          fatal = "copy too big error";
+        } else if (bq.len > before_[static_cast<std::size_t>(r)].max_len || bq.len > max_words_) {
           fatal = "Clear too big error";
         } else if (divisor == 0) {
           fatal = "divide by zero error";
@@ -761,6 +767,10 @@ class Harness {
         const std::string text = bx.len == 0 ? "VLN=   -000- " : vln::test::WriteVlnText(mode, m);
         trace_ += "  WriteVln(" + std::to_string(mode) + ", " + N(i) + ")\n";
         const End end = Call([&] { vln::WriteVln(static_cast<std::int16_t>(mode), x); });
+        if (bx.len > max_words_) {  // longer than ProdAcc, its copy
+          ExpectEnd(end, "copy too big error");
+          return RestoreAll();
+        }
         if (bx.len > 0 && max_words_ < 2) {  // Billion does not fit the division's work number
           ExpectEnd(end, "copy too big error", "VLN= ");
           return RestoreAll();
@@ -886,6 +896,14 @@ class Harness {
         if (n < 2 || (m != 0 && bx.sign < 0 && n % 2 == 0)) {
           ExpectEnd(end, "", "Illegal Root parameter\n");
           return ExpectUnchanged(i);
+        }
+        // A radicand longer than the work numbers: its first estimate 2^(bits div n) may not fit
+        // them either, then the first pass's dot and the refused copy.
+        if (WordLength(m) > max_words_) {
+          const int start = std::max(1, static_cast<int>(mpz_sizeinbase(m.get_mpz_t(), 2)) / n);
+          const std::string warning = start / 16 + 1 > max_words_ ? "Two Big in TwoNth\n" : "";
+          ExpectEnd(end, "copy too big error", warning + ".");
+          return RestoreAll();
         }
         ExpectEnd(end, "", fake_.output);
         const std::string& dots = fake_.output;
