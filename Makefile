@@ -8,7 +8,7 @@ MAKEFLAGS += --no-print-directory
 
 .PHONY: tune all configure build test test-sanitize test-clang test-newer-clang test-clang-15 test-clang-16 \
 	test-cross test-i386 test-s390x test-aarch64 \
-	test-stress run install bench fuzz clean
+	test-stress run install bench bench-record fuzz clean
 
 all: build
 
@@ -62,9 +62,13 @@ install:
 	$(MAKE) build PRESET=release
 	cmake --install build/release --prefix $(PREFIX)
 
-# The unit and the programs against GMP; see README.md.
+# The unit and the programs against GMP, the results in build/bench/; bench-record also
+# replaces the committed bench/results.md and bench/ratios.png. See README.md.
 bench:
 	@bash bench/run.sh
+
+bench-record:
+	@BENCH_RECORD=1 bash bench/run.sh
 
 # The crossovers of the limb layer's thresholds on this machine, with the lines for
 # vln/nat/tuning.hpp; see README.md.

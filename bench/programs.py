@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Times each program on fixed piped dialogues against its GMP counterpart in bench/.
 
-Both programs of a pair get the same input; their stdout and exit codes must be equal. Runs
-alternate between the two, and the table gives the median wall time of each and the ratio.
+The programs of a row get the same input; their stdout and exit codes must be equal. Runs
+alternate between them, and the table gives the median wall time of each and the ratios.
 The repeated dialogues ask the same questions many times, so that the arithmetic and not the
 start of the process decides the time. --csv=FILE also writes the rows for bench/report.py.
 """
@@ -33,7 +33,7 @@ def run(path, stdin):
 
 
 def format_time(seconds):
-    return f"{seconds * 1e3:.2f} ms"
+    return "" if seconds is None else f"{seconds * 1e3:.2f} ms"
 
 
 def main():
@@ -42,51 +42,58 @@ def main():
     parser.add_argument("--seconds", type=float, default=1.0,
                         help="time spent timing each pair (at least --min-runs runs each)")
     parser.add_argument("--min-runs", type=int, default=10)
+    parser.add_argument("--tuned", action="store_true",
+                        help="also time gmp_<program>_tuned, built against a GMP for this processor")
     parser.add_argument("--csv", help="also write the rows to this file")
     args = parser.parse_args()
+    # The GMP counterparts: Debian's GMP and, with --tuned, the one built for this processor.
+    suffixes = ["", "_tuned"] if args.tuned else [""]
 
     rows = []
     for name, stdin, dialogue, target in DIALOGUES:
         unit = os.path.join(args.bin, name)
-        reference = os.path.join(args.bin, "gmp_" + name)
-        if not (os.path.exists(unit) and os.path.exists(reference)):
-            rows.append((name, dialogue, "not built", "", "", "", target, None, None))
+        references = [os.path.join(args.bin, "gmp_" + name + suffix) for suffix in suffixes]
+        row = {"case": f"{name} ({dialogue})", "target": target, "times": {}, "error": ""}
+        rows.append(row)
+        if not all(os.path.exists(path) for path in [unit] + references):
+            row["error"] = "not built"
             continue
         _, a = run(unit, stdin)
-        _, b = run(reference, stdin)
-        if (a.stdout, a.returncode) != (b.stdout, b.returncode):
-            note = f"output differs (exit {a.returncode} vs {b.returncode})"
-            print(f"{name}: {note}; stderr: {a.stderr.decode(errors='replace').strip()}",
-                  file=sys.stderr)
-        else:
-            note = ""
-        times = {unit: [], reference: []}
+        for reference in references:
+            _, b = run(reference, stdin)
+            if (a.stdout, a.returncode) != (b.stdout, b.returncode):
+                row["error"] = f"output differs (exit {a.returncode} vs {b.returncode})"
+                print(f"{name}: {row['error']} from {reference}; stderr: "
+                      f"{a.stderr.decode(errors='replace').strip()}", file=sys.stderr)
+        # The programs of a row take turns, so that the machine's other work meets all alike.
+        times = {path: [] for path in [unit] + references}
         deadline = time.perf_counter() + args.seconds
         while (len(times[unit]) < args.min_runs or time.perf_counter() < deadline):
-            for path in (unit, reference):
+            for path in times:
                 times[path].append(run(path, stdin)[0])
-        t_unit = statistics.median(times[unit])
-        t_ref = statistics.median(times[reference])
-        ratio = t_unit / t_ref
-        verdict = f"<= {target} " + ("met" if ratio <= target else "MISSED")
-        if note:
-            verdict += ", " + note
-        rows.append((name, dialogue, format_time(t_unit), format_time(t_ref), f"{ratio:.2f}",
-                     verdict, target, t_unit, t_ref))
+        row["times"] = {path: statistics.median(seconds) for path, seconds in times.items()}
+        row["vln"] = row["times"][unit]
+        row["gmp"] = [row["times"][reference] for reference in references]
 
-    print("| program (piped input) | vln | GMP | vln / GMP | target |")
-    print("|---|---:|---:|---:|---|")
-    for name, dialogue, t_unit, t_ref, ratio, verdict, *_ in rows:
-        print(f"| {name} ({dialogue}) | {t_unit} | {t_ref} | {ratio} | {verdict} |")
+    head = ["vln"] + [f"GMP{suffix}" for suffix in suffixes]
+    head += [f"vln / GMP{suffix}" for suffix in suffixes]
+    print("| program (piped input) | " + " | ".join(head) + " | target |")
+    print("|---|" + "---:|" * len(head) + "---|")
+    for row in rows:
+        cells = [format_time(row.get("vln"))] + [format_time(t) for t in row.get("gmp", [])]
+        cells += [f"{row['vln'] / t:.2f}" for t in row.get("gmp", [])]
+        print(f"| {row['case']} | " + " | ".join(cells) + f" | <= {row['target']} "
+              f"{row['error']} |")
     if args.csv:
         with open(args.csv, "w", newline="") as out:
             writer = csv.writer(out)
-            writer.writerow(["case", "target", "vln_ns", "gmp_ns", "error"])
-            for name, dialogue, _, _, _, verdict, target, t_unit, t_ref in rows:
-                error = "" if t_unit is not None and "differs" not in verdict else verdict
-                writer.writerow([f"{name} ({dialogue})", target,
-                                 "" if t_unit is None else f"{t_unit * 1e9:.0f}",
-                                 "" if t_ref is None else f"{t_ref * 1e9:.0f}", error])
+            writer.writerow(["case", "target", "vln_ns", "gmp_ns", "tuned_gmp_ns", "error"])
+            for row in rows:
+                ns = [row.get("vln")] + row.get("gmp", [])
+                ns += [None] * (3 - len(ns))
+                writer.writerow([row["case"], row["target"]]
+                                + ["" if t is None else f"{t * 1e9:.0f}" for t in ns]
+                                + [row["error"]])
 
 
 if __name__ == "__main__":

@@ -5,8 +5,12 @@ name) and prints a short line per group; Google Benchmark's own lines go to the 
 Within a group the repetitions of every case and library are interleaved at random, so that a
 burst of the machine's other work slows one repetition of several cases instead of every
 repetition of one. The groups' CSV files are joined into one for bench/report.py.
+
+With --tuned-bench (vln_bench_tuned, built against a GMP for this processor) each group runs
+again right after, the unit and that GMP only, into --tuned-csv.
 """
 import argparse
+import os
 import subprocess
 import sys
 import time
@@ -43,42 +47,51 @@ def main():
     parser.add_argument("--csv", required=True, help="the joined CSV file")
     parser.add_argument("--operands", required=True, help="for bench/python_bench.py")
     parser.add_argument("--log", required=True, help="appended with Google Benchmark's output")
+    parser.add_argument("--tuned-bench", help="vln_bench_tuned, to run after each group")
+    parser.add_argument("--tuned-csv", help="the joined CSV file of --tuned-bench")
     args = parser.parse_args()
+    runs = [(args.bench, "", args.csv, ".")]
+    if args.tuned_bench:
+        runs.append((args.tuned_bench, "(vln|gmp)$", args.tuned_csv, "tuned."))
 
     found = groups(names(args.bench, args.filter))
     if not found:
         print(f"no case matches {args.filter!r}", file=sys.stderr)
         return 1
-    header, lines = None, []
+    header, lines = {}, {}
     with open(args.log, "a") as log:
         for index, (group, cases) in enumerate(found.items()):
             start = time.monotonic()
-            part = f"{args.csv}.{index}"
             pattern = "^(" + "|".join(escaped(case) for case in cases) + ")/"
-            command = [args.bench, f"--benchmark_min_time={args.min_time}",
-                       f"--benchmark_repetitions={args.repetitions}",
-                       "--benchmark_enable_random_interleaving=true",
-                       f"--benchmark_filter={pattern}", f"--csv={part}"]
-            if index == 0:
-                command.append(f"--operands={args.operands}")
-            log.write(f"\n$ {' '.join(command)}\n")
-            log.flush()
-            done = subprocess.run(command, stdout=log, stderr=subprocess.STDOUT)
-            if done.returncode != 0:
-                print(f"vln_bench failed on {group} (exit {done.returncode}); see {args.log}",
-                      file=sys.stderr)
-                return 1
-            with open(part) as f:
-                rows = f.read().splitlines()
-            if len(rows) != len(cases) + 1:
-                print(f"vln_bench gave {len(rows) - 1} of the {len(cases)} cases of {group}; "
-                      f"see {args.log}", file=sys.stderr)
-                return 1
-            header, lines = rows[0], lines + rows[1:]
+            for bench, libraries, csv, part_name in runs:
+                part = f"{args.csv}.{part_name}{index}"
+                command = [bench, f"--benchmark_min_time={args.min_time}",
+                           f"--benchmark_repetitions={args.repetitions}",
+                           "--benchmark_enable_random_interleaving=true",
+                           f"--benchmark_filter={pattern}{libraries}", f"--csv={part}"]
+                if index == 0 and bench == args.bench:
+                    command.append(f"--operands={args.operands}")
+                log.write(f"\n$ {' '.join(command)}\n")
+                log.flush()
+                done = subprocess.run(command, stdout=log, stderr=subprocess.STDOUT)
+                name = os.path.basename(bench)
+                if done.returncode != 0:
+                    print(f"{name} failed on {group} (exit {done.returncode}); see {args.log}",
+                          file=sys.stderr)
+                    return 1
+                with open(part) as f:
+                    rows = f.read().splitlines()
+                if len(rows) != len(cases) + 1:
+                    print(f"{name} gave {len(rows) - 1} of the {len(cases)} cases of {group}; "
+                          f"see {args.log}", file=sys.stderr)
+                    return 1
+                header[csv] = rows[0]
+                lines[csv] = lines.get(csv, []) + rows[1:]
             count = f"{len(cases)} case{'s' if len(cases) > 1 else ''}"
             print(f"  {group:<15} {count:<12} {time.monotonic() - start:6.1f} s", flush=True)
-    with open(args.csv, "w") as out:
-        out.write("\n".join([header] + lines) + "\n")
+    for _, _, csv, _ in runs:
+        with open(csv, "w") as out:
+            out.write("\n".join([header[csv]] + lines[csv]) + "\n")
     return 0
 
 

@@ -325,31 +325,48 @@ void AddBoost(benchmark::State& state, int words) {
   }
 }
 
-// Multiply: the unit multiplies in place, so each iteration also copies the first factor back.
-void MultiplyVln(benchmark::State& state, int words) {
-  auto in = Operands(Op::kMultiply, words);
+// Multiply, and squares through the record API (op kSquare: Multiply given x as both
+// operands): the unit multiplies in place, so each iteration also copies the first factor back.
+void ProductVln(benchmark::State& state, Op op, int words) {
+  auto in = Operands(op, words);
   Number a = ToVln(in[0]);
-  Number y = ToVln(in[1]);
+  Number y = ToVln(in.back());
   Number x = EmptyNumber();
+  const vln::Vln& factor = op == Op::kSquare ? *x : *y;
   vln::Copy(*a, *x);
-  if (!RunChecked(state, [&] { vln::Multiply(*y, *x); })) return;
-  if (!Equal(*x, Expected(Op::kMultiply, words)[0].get()))
+  if (!RunChecked(state, [&] { vln::Multiply(factor, *x); })) return;
+  if (!Equal(*x, Expected(op, words)[0].get()))
     return FailUnless(state, false, "product differs from GMP");
   for (auto _ : state) {
     vln::Copy(*a, *x);
-    vln::Multiply(*y, *x);
+    vln::Multiply(factor, *x);
     benchmark::DoNotOptimize(x->Words[0]);
   }
 }
 
-void MultiplyGmp(benchmark::State& state, int words) {
-  auto in = Operands(Op::kMultiply, words);
-  Mpz a(in[0]), y(in[1]), x;
+// GMP's mpz_mul sees a square's one operand twice and squares.
+void ProductGmp(benchmark::State& state, Op op, int words) {
+  auto in = Operands(op, words);
+  Mpz a(in[0]), y(in.back()), x;
+  mpz_srcptr factor = op == Op::kSquare ? a.get() : y.get();
   mpz_realloc2(x.get(), 32 * static_cast<mp_bitcnt_t>(words) + 64);
   for (auto _ : state) {
-    mpz_mul(x.get(), a.get(), y.get());
+    mpz_mul(x.get(), a.get(), factor);
     benchmark::DoNotOptimize(x.get()->_mp_d[0]);
   }
+}
+
+void MultiplyVln(benchmark::State& state, int words) {
+  ProductVln(state, Op::kMultiply, words);
+}
+void MultiplyGmp(benchmark::State& state, int words) {
+  ProductGmp(state, Op::kMultiply, words);
+}
+void SquarePublicVln(benchmark::State& state, int words) {
+  ProductVln(state, Op::kSquare, words);
+}
+void SquarePublicGmp(benchmark::State& state, int words) {
+  ProductGmp(state, Op::kSquare, words);
 }
 
 void MultiplyTom(benchmark::State& state, int words) {
@@ -760,15 +777,17 @@ Case MultiplyCase(int n, double target) {
           MultiplyBoost};
 }
 
-Case SquareCase(int n, double target) {
-  return {"Square " + std::to_string(n) + " words, limb layer",
-          "Square",
+// x · x through the record API, or in the limb layer, where a square is not limited to a number.
+Case SquareCase(int n, double target, bool limb_layer = false) {
+  const std::string layer = limb_layer ? ", limb layer" : "";
+  return {"Square " + std::to_string(n) + " words" + layer,
+          "Square" + layer,
           Op::kSquare,
           n,
           1,
           target,
-          SquareVln,
-          SquareGmp,
+          limb_layer ? SquareVln : SquarePublicVln,
+          limb_layer ? SquareGmp : SquarePublicGmp,
           SquareTom,
           SquareBoost};
 }
@@ -867,6 +886,7 @@ const std::vector<Case>& Cases() {
       MultiplyCase(25, 1.0),
       MultiplyCase(50, 1.0),
       MultiplyCase(100, 1.0),
+      MultiplyCase(175, long_products),
       MultiplyCase(250, long_products),
       MultiplyCase(500, long_products),
       SquareCase(10, 1.0),
@@ -875,9 +895,19 @@ const std::vector<Case>& Cases() {
       SquareCase(100, 1.0),
       SquareCase(250, long_products),
       SquareCase(500, long_products),
-      SquareCase(1000, long_products),
+      SquareCase(10, 1.0, true),
+      SquareCase(25, 1.0, true),
+      SquareCase(50, 1.0, true),
+      SquareCase(100, 1.0, true),
+      SquareCase(250, long_products, true),
+      SquareCase(500, long_products, true),
+      SquareCase(1000, long_products, true),
       DivideCase(10, 1.0),
+      DivideCase(25, 1.0),
+      DivideCase(50, 1.0),
       DivideCase(100, 1.0),
+      DivideCase(175, 1.0),
+      DivideCase(375, 1.0),
       DivideCase(500, 1.0),
       {"Divide 2000/1000 words, limb layer", "Divide", Op::kDivideLimbs, 1000, 1, 1.0,
        DivideLimbsVln, DivideLimbsGmp, DivideTom, DivideBoost},
@@ -949,8 +979,9 @@ class KeepingReporter : public benchmark::ConsoleReporter {
   }
 };
 
-// One line per case that ran: its name (quoted: it may hold a comma), panel, size, target, then per
-// library the time per operation in ns (empty if it has none) and the errors, commas replaced.
+// One line per case that ran: its name and panel (quoted: they may hold a comma), size, target,
+// then per library the time per operation in ns (empty if it has none) and the errors, commas
+// replaced.
 void WriteCsv(const std::string& path, const std::map<std::string, Result>& results) {
   std::ofstream out(path);
   out.precision(3);
@@ -958,7 +989,7 @@ void WriteCsv(const std::string& path, const std::map<std::string, Result>& resu
   out << "case,operation,words,target,vln_ns,gmp_ns,tommath_ns,boost_ns,error\n";
   for (const Case& c : Cases()) {
     if (results.find(c.name + "/vln") == results.end()) continue;  // filtered out
-    out << '"' << c.name << "\"," << c.operation << ',' << c.size << ',' << c.target;
+    out << '"' << c.name << "\",\"" << c.operation << "\"," << c.size << ',' << c.target;
     std::string errors;
     for (const char* library : kLibraries) {
       out << ',';
