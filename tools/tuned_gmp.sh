@@ -62,7 +62,8 @@ none() {
 }
 
 main() {
-  local log=$1 triple version cache
+  local log triple version cache
+  log=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")  # the build runs in other folders
   triple=$(gmp_triple)
   [[ -n $triple ]] || none "GMP 6.2 has no build for this processor"
   version=$(dpkg-query -W -f='${Version}' libgmp-dev 2>/dev/null || true)
