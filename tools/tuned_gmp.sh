@@ -74,10 +74,9 @@ main() {
     echo "$folder"
     exit 0
   fi
-  echo "bench: building GMP for $triple from Debian's source of $version (once; cached in $folder)" >&2
   # What the build needs and this machine lacks; installed as root, else this GMP is skipped.
   if ! (
-    source tools/need.sh
+    source "$(dirname "$0")/need.sh"
     need_command m4 m4
     need_command dpkg-source dpkg-dev
     need_command make make
@@ -96,6 +95,7 @@ main() {
   local source
   source=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'gmp-*' | head -n 1)
   [[ -n $source ]] || none "apt-get source gave no gmp folder (see $log)"
+  echo "bench: building GMP for $triple from Debian's source of $version (once; cached in $folder)" >&2
   # Debian's source lacks the manual; configure still wants a doc/Makefile, which does nothing.
   mkdir -p "$source/doc"
   printf 'all check install install-strip uninstall clean distclean mostlyclean:\n' \
