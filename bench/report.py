@@ -244,7 +244,9 @@ def picture(rows, path, stamp):
             if len(sizes) > 1:
                 ax.set_xscale("log")
             ax.set_xticks(sizes)
-            ax.set_xticklabels([str(s) for s in sizes], fontsize=8 if len(sizes) > 5 else 10)
+            dense = len(sizes) > 5  # sizes close together on the log axis, labels turned
+            ax.set_xticklabels([str(s) for s in sizes], fontsize=8 if dense else 10,
+                               rotation=45 if dense else 0)
             ax.set_xlabel("exponent" if operation == "Power" else "words (16 bits)")
         ax.set_ylabel("time / GMP's time")
         ax.grid(True, which="major", alpha=0.3)
