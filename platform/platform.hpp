@@ -26,8 +26,11 @@ class Services {
  public:
   virtual ~Services() = default;
   // Console text output through stdout, in order with printf and std::cout: buffered to a pipe
-  // or file, where it goes out before input is read, before the key test looks on a terminal and
-  // on every way out; to a terminal at once. A failed write ends the program: one line on
+  // or file as stdout's buffering says, and going out before input is read, before the key test
+  // looks on a terminal and on every way out; to a terminal at once. Whether stdout is a terminal
+  // is found once, when the services start: after a freopen of stdout onto a terminal, a text
+  // shows at its line end or at the next of those points, and after one from a terminal onto a
+  // file every write still goes out at once. A failed write ends the program: one line on
   // stderr, exit code 1.
   virtual void Write(std::string_view text) = 0;
   // Writes out what stdout holds so far; a failed write ends the program as in Write.
@@ -64,6 +67,12 @@ std::string_view ProgramName();
 // stdio's buffer stays, so that a listing's output still reaches a pipe as it goes. To be
 // called before anything is written to stdout.
 void BufferPipedOutput();
+// For a program that writes stdout only through the console, with no printf, puts or std::cout
+// on it: when neither stdin nor stdout is a terminal, the console gathers its text in a 64 KiB
+// buffer of its own and gives it to stdio in one call when that is full, before input is read,
+// at Flush and on every way out, so that a listing costs no stdio call per piece of text. Text
+// written to stdout in any other way would come out of order.
+void GatherPipedOutput();
 // For a program of one thread: takes stdout's lock for good, so that the console no longer takes
 // and gives it back for each piece of text. No other thread may write to stdout afterwards.
 void HoldOutputLock();

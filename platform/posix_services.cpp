@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -66,75 +67,71 @@ std::string WriteError(int error) {
 
 // Standard output goes through C stdio's stdout, so that the console, printf and std::cout
 // (kept in step with stdio, as by default) fill one buffer and their text comes out in the order
-// written. stdio buffers a pipe or a file in blocks; to a terminal every write is flushed at once,
-// so prompts and progress show as they are written. The buffer goes out before input is read
-// and on every way out.
+// written. stdio buffers a pipe or a file in blocks, or as the program set stdout's buffering;
+// to a terminal every write is flushed at once, so prompts and progress show as they are
+// written. Whether stdout is a terminal is found once, when the console starts. The buffer goes
+// out before input is read and on every way out. A program that writes stdout only through the
+// console can have its piped text gathered in a buffer of the console's own (GatherPipedOutput),
+// which is written to the descriptor when full and wherever stdio's buffer would go out.
 //
-// A signal that ends the program writes out the buffer from its handler, and fflush is not
+// A signal that ends the program writes out the buffers from its handler, and stdio is not
 // async-signal-safe: calling it is only sound when the signal did not land inside stdio. The
-// console's own stdio calls are marked, and a signal that lands inside one is held back until
-// the call is done (HoldSignal, TakeHeldSignal); otherwise the handler flushes, unless another
-// thread holds stdout. A signal inside the program's own printf or std::cout cannot be told
-// apart: the handler flushes then too, and at worst the text of that one call comes out cut or
-// twice; the program ends right after, so no damaged stream state outlives it.
+// console's own stdio calls and its gathering are marked, and a signal that lands inside one is
+// held back until it is done (HoldSignal, TakeHeldSignal); otherwise the handler flushes, unless
+// another thread holds stdout. A signal inside the program's own printf or std::cout cannot be
+// told apart: the handler flushes then too, and at worst the text of that one call comes out cut
+// or twice; the program ends right after, so no damaged stream state outlives it.
 [[noreturn]] void EndBySignal(int signal, bool flush);
 
 class Output {
  public:
   Output() : to_terminal_(isatty(STDOUT_FILENO) == 1) {}
 
-  // Copies a text that fits the room left in stdio's buffer straight in, as that many
-  // putc_unlocked calls would store it, while stdout's lock is held for good; false, with nothing
-  // written, for any other text. glibc's stream keeps that room at zero when it is line buffered
-  // or unbuffered, so that such a stream always takes Write.
-  bool WriteInBuffer(std::string_view text) {
-#if defined(__GLIBC__)
-    FILE* const stream = stdout;
-    if (error_ != 0 || to_terminal_ || !lock_held ||
-        text.size() > static_cast<std::size_t>(stream->_IO_write_end - stream->_IO_write_ptr))
-      return false;
-    in_stdio_ = 1;
-    std::memcpy(stream->_IO_write_ptr, text.data(), text.size());
-    stream->_IO_write_ptr += text.size();
-    in_stdio_ = 0;
-    if (held_signal_ != 0) EndBySignal(TakeHeldSignal(), true);
-    return true;
-#else
-    (void)text;
-    return false;
-#endif
-  }
-
   // 0, or the errno of a failed write. After a failure all output is dropped.
-  [[gnu::noinline]] int Write(std::string_view text) {
+  int Write(std::string_view text) {
     if (error_ != 0) return 0;
-    in_stdio_ = 1;
+    Enter();
+    if (gather_ != nullptr && text.size() <= gather_size_ - gathered_) {
+      std::memcpy(gather_ + gathered_, text.data(), text.size());
+      gathered_ += text.size();
+      return Done(true);
+    }
     errno = 0;
-    bool ok = Put(text) && (!to_terminal_ || std::fflush(stdout) == 0);
+    bool ok = gather_ != nullptr ? HandOver() && Gather(text)
+                                 : Put(text) && (!to_terminal_ || std::fflush(stdout) == 0);
     return Done(ok);
   }
 
-  // Writes out the buffer; 0, or the errno of a failed write.
+  // Writes out the buffers; 0, or the errno of a failed write.
   int Flush() {
     if (error_ != 0) return 0;
-    in_stdio_ = 1;
+    Enter();
     errno = 0;
-    return Done(std::fflush(stdout) == 0);
+    return Done(HandOver() && std::fflush(stdout) == 0);
   }
 
-  // From a signal handler: false when the console is inside stdio, and the signal is to be held
-  // back until it leaves.
+  // From now on gathers the text in buffer, of size bytes, which stays the console's; unless
+  // stdout is a terminal.
+  void GatherIn(char* buffer, std::size_t size) {
+    if (to_terminal_ || gather_ != nullptr) return;
+    gather_size_ = size;
+    gather_ = buffer;
+  }
+
+  // From a signal handler: false when the console is inside stdio or gathering, and the signal
+  // is to be held back until it leaves.
   bool HoldSignal(int signal) {
     if (!in_stdio_) return false;
     held_signal_ = signal;
     return true;
   }
 
-  // From a signal handler or after a held signal: writes out what the buffer holds, unless
+  // From a signal handler or after a held signal: writes out what the buffers hold, unless
   // another thread is writing to stdout.
   void FlushFromSignal() {
     if (error_ != 0 || ftrylockfile(stdout) != 0) return;
     std::fflush(stdout);
+    if (gathered_ > 0) WriteAll(fileno(stdout), gather_, gathered_);
     funlockfile(stdout);
   }
 
@@ -146,26 +143,76 @@ class Output {
   }
 
  private:
-  // Short texts, most of what decimal output writes, go in byte by byte under one lock, which
-  // costs less than fwrite's set-up for each call; a single-threaded program holds the lock for
-  // good (HoldOutputLock) and takes it no more.
+  // Writes out the gathered text; false after a failed write.
+  bool HandOver() {
+    if (gathered_ == 0) return true;
+    const std::size_t size = gathered_;
+    gathered_ = 0;
+    return WriteOut(std::string_view(gather_, size));
+  }
+
+  // Gathers text into the empty buffer, or writes it out when it is longer than the buffer.
+  bool Gather(std::string_view text) {
+    if (text.size() > gather_size_) return WriteOut(text);
+    std::memcpy(gather_, text.data(), text.size());
+    gathered_ = text.size();
+    return true;
+  }
+
+  // Writes text to stdout's descriptor after what stdio's buffer holds, which goes first; with
+  // the console the only writer, that is nothing, and each piece of gathered text is one write.
+  static bool WriteOut(std::string_view text) {
+    if (std::fflush(stdout) != 0) return false;
+    if (int error = WriteAll(fileno(stdout), text.data(), text.size())) {
+      errno = error;
+      return false;
+    }
+    return true;
+  }
+
+  // Short texts go in byte by byte, which costs less than fwrite's set-up for each call; longer
+  // ones in one fwrite. Both under stdout's lock, which a single-threaded program holds for good
+  // (HoldOutputLock) and then takes no more.
   static bool Put(std::string_view text) {
-    if (text.size() > 32) return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    if (!lock_held) flockfile(stdout);
+    FILE* const stream = stdout;
+    if (!lock_held) flockfile(stream);
     bool ok = true;
-    for (char c : text) {
-      if (putc_unlocked(c, stdout) == EOF) {
-        ok = false;
-        break;
+    if (text.size() > 16) {
+      ok = WriteUnlocked(stream, text.data(), text.size()) == text.size();
+    } else {
+      for (char c : text) {
+        if (putc_unlocked(c, stream) == EOF) {
+          ok = false;
+          break;
+        }
       }
     }
-    if (!lock_held) funlockfile(stdout);
+    if (!lock_held) funlockfile(stream);
     return ok;
+  }
+
+  // fwrite for a caller that holds stdout's lock: glibc's fwrite_unlocked, fwrite elsewhere,
+  // which takes the lock again.
+  static std::size_t WriteUnlocked(FILE* stream, const char* text, std::size_t size) {
+#if defined(__GLIBC__)
+    return fwrite_unlocked(text, 1, size, stream);
+#else
+    return std::fwrite(text, 1, size, stream);
+#endif
+  }
+
+  // Starts a stdio call or a gathering: a signal from here on is held back until Done. The
+  // fences keep the compiler from moving the call's own stores, putc_unlocked's in line and the
+  // gathering's among them, out of the marked span.
+  void Enter() {
+    in_stdio_ = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
   }
 
   // Ends a stdio call that succeeded or not; 0, or the errno of the failed write.
   int Done(bool ok) {
     int error = ok ? 0 : (errno != 0 ? errno : EIO);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     in_stdio_ = 0;
     if (held_signal_ != 0) EndBySignal(TakeHeldSignal(), ok);
     if (error != 0) error_ = error;
@@ -173,6 +220,9 @@ class Output {
   }
 
   const bool to_terminal_;
+  char* gather_ = nullptr;
+  std::size_t gather_size_ = 0;
+  std::size_t gathered_ = 0;
   volatile sig_atomic_t error_ = 0;
   volatile sig_atomic_t in_stdio_ = 0;
   volatile sig_atomic_t held_signal_ = 0;
@@ -233,7 +283,6 @@ class PosixServices : public Services, private Keyboard {
   }
 
   void Write(std::string_view text) override {
-    if (output_.WriteInBuffer(text)) return;
     if (int error = output_.Write(text)) EndByWriteError(error);
   }
 
@@ -362,6 +411,11 @@ void PosixServices::AtExit() {
   }
 }
 
+// Whether neither stdin nor stdout is a terminal.
+bool Piped() {
+  return isatty(STDOUT_FILENO) != 1 && isatty(STDIN_FILENO) != 1;
+}
+
 }  // namespace
 
 Services& RealServices() {
@@ -376,8 +430,13 @@ void HoldOutputLock() {
 
 void BufferPipedOutput() {
   static char buffer[1 << 16];
-  if (isatty(STDOUT_FILENO) != 1 && isatty(STDIN_FILENO) != 1)
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  if (Piped()) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
+
+void GatherPipedOutput() {
+  static char buffer[1 << 16];
+  Real();
+  if (Piped()) output->GatherIn(buffer, sizeof buffer);
 }
 
 }  // namespace platform

@@ -17,7 +17,7 @@ constexpr const char* kRule = "--------------------------------";
 
 int main(int argc, char** argv) {
   platform::SetProgramName("factorial");
-  platform::BufferPipedOutput();
+  platform::GatherPipedOutput();
   platform::HoldOutputLock();
   programs::ReadArguments(argc, argv, kDialogue);
   vln::Start();
