@@ -2,13 +2,14 @@
 // buffering; stdio_mix_buffering_test.py compares the whole output through a pipe and into a
 // file.
 //
-//   stdio_mix_buffering BUFFERING LOCK [FILE]
+//   stdio_mix_buffering BUFFERING LOCK [FILE | wait]
 //
 // BUFFERING: default (stdio's own), unbuffered, full1, full7, full64 (full buffers of that many
 // bytes), line (line buffered in stdio's own buffer), line64 (line buffered in 64 bytes),
 // reopen (stdout reopened onto FILE first) or gather (the console's own buffer, GatherPipedOutput:
 // every text then goes through the console, in the same bytes). LOCK: lock (HoldOutputLock) or
-// nolock.
+// nolock. With wait, the program writes a few texts, "ready" on stderr, and waits for an ending
+// signal, whose handler is to write them out.
 #include <unistd.h>
 
 #include <cstdarg>
@@ -82,9 +83,18 @@ void Putchar(char c) {
 
 int main(int argc, char** argv) {
   platform::SetProgramName("stdio_mix_buffering");
+  const std::string_view last = argc > 3 ? argv[3] : "";
   if (argc < 3 || !SetBuffering(argv[1], argc > 3 ? argv[3] : nullptr)) return 2;
   if (std::string_view(argv[2]) == "lock") platform::HoldOutputLock();
   vln::Start();
+  if (last == "wait") {
+    platform::WriteText("unit pending");
+    platform::WriteLn();
+    Printf("printf pending\n");
+    platform::WriteText("unit, no line end");
+    (void)!write(STDERR_FILENO, "ready\n", 6);
+    for (;;) pause();
+  }
   vln::SetMaxWords(1000);
   vln::AllocWork();
   const std::int16_t capacity = 1000;

@@ -8,6 +8,7 @@ Usage: stdio_mix_buffering_test.py PATH_TO_STDIO_MIX_BUFFERING
 """
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 import tempfile
@@ -46,25 +47,53 @@ def run(buffering, lock, stdout, *file):
 
 
 class Buffering(unittest.TestCase):
+    def assert_output(self, code, out, err):
+        """Exit code 0, nothing on stderr and the expected output, or where it first differs."""
+        self.assertEqual((code, err), (0, b""))
+        if out != EXPECTED:
+            at = next((i for i, (a, b) in enumerate(zip(out, EXPECTED)) if a != b),
+                      min(len(out), len(EXPECTED)))
+            self.fail(f"{len(out)} bytes, {len(EXPECTED)} expected, first differing at {at}: "
+                      f"{out[at - 30:at + 30]!r} for {EXPECTED[at - 30:at + 30]!r}")
+
     def test_every_buffering_with_and_without_the_lock_to_a_pipe_and_a_file(self):
         for buffering in BUFFERINGS:
             for lock in ("lock", "nolock"):
                 with self.subTest(buffering=buffering, lock=lock, to="pipe"):
-                    self.assertEqual(run(buffering, lock, subprocess.PIPE), (0, EXPECTED, b""))
+                    self.assert_output(*run(buffering, lock, subprocess.PIPE))
                 with self.subTest(buffering=buffering, lock=lock, to="file"), \
                         tempfile.TemporaryFile() as file:
                     code, _, err = run(buffering, lock, file)
                     file.seek(0)
-                    self.assertEqual((code, file.read(), err), (0, EXPECTED, b""))
+                    self.assert_output(code, file.read(), err)
 
     def test_stdout_reopened_onto_a_file_from_a_pipe(self):
         for lock in ("lock", "nolock"):
             with self.subTest(lock=lock), tempfile.TemporaryDirectory() as folder:
                 path = os.path.join(folder, "out")
                 code, out, err = run("reopen", lock, subprocess.PIPE, path)
+                self.assertEqual(out, b"")
                 with open(path, "rb") as file:
-                    self.assertEqual((code, out, file.read(), err), (0, b"", EXPECTED, b""))
+                    self.assert_output(code, file.read(), err)
 
+    def test_an_ending_signal_writes_out_what_every_buffering_holds(self):
+        for buffering in BUFFERINGS:
+            with self.subTest(buffering=buffering):
+                process = subprocess.Popen(command(PROGRAM, buffering, "lock", "wait"),
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE,
+                                           preexec_fn=lambda: signal.signal(signal.SIGTERM,
+                                                                            signal.SIG_DFL))
+                try:
+                    self.assertEqual(process.stderr.readline(), b"ready\n")
+                    process.send_signal(signal.SIGTERM)
+                    out, err = process.communicate(timeout=TIMEOUT)
+                finally:
+                    process.kill()
+                    process.wait()
+                self.assertEqual((process.returncode, out, err),
+                                 (-signal.SIGTERM, b"Unit Init Now!\nunit pending\nprintf pending\n"
+                                                   b"unit, no line end", b""))
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
