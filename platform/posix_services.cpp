@@ -87,19 +87,15 @@ class Output {
  public:
   Output() : to_terminal_(isatty(STDOUT_FILENO) == 1) {}
 
-  // 0, or the errno of a failed write. After a failure all output is dropped.
+  // 0, or the errno of a failed write. After a failure all output is dropped. A text that fits
+  // the gathering buffer takes the short way, in line.
   int Write(std::string_view text) {
-    if (error_ != 0) return 0;
+    if (gather_ == nullptr || text.size() > gather_size_ - gathered_ || error_ != 0)
+      return WriteThroughStdio(text);
     Enter();
-    if (gather_ != nullptr && text.size() <= gather_size_ - gathered_) {
-      std::memcpy(gather_ + gathered_, text.data(), text.size());
-      gathered_ += text.size();
-      return Done(true);
-    }
-    errno = 0;
-    bool ok = gather_ != nullptr ? HandOver() && Gather(text)
-                                 : Put(text) && (!to_terminal_ || std::fflush(stdout) == 0);
-    return Done(ok);
+    std::memcpy(gather_ + gathered_, text.data(), text.size());
+    gathered_ += text.size();
+    return Done(true);
   }
 
   // Writes out the buffers; 0, or the errno of a failed write.
@@ -143,6 +139,15 @@ class Output {
   }
 
  private:
+  [[gnu::noinline]] int WriteThroughStdio(std::string_view text) {
+    if (error_ != 0) return 0;
+    Enter();
+    errno = 0;
+    bool ok = gather_ != nullptr ? HandOver() && Gather(text)
+                                 : Put(text) && (!to_terminal_ || std::fflush(stdout) == 0);
+    return Done(ok);
+  }
+
   // Writes out the gathered text; false after a failed write.
   bool HandOver() {
     if (gathered_ == 0) return true;
