@@ -68,10 +68,11 @@ std::string_view ProgramName();
 // called before anything is written to stdout.
 void BufferPipedOutput();
 // For a program that writes stdout only through the console, with no printf, puts or std::cout
-// on it: when neither stdin nor stdout is a terminal, the console gathers its text in a 64 KiB
-// buffer of its own and gives it to stdio in one call when that is full, before input is read,
-// at Flush and on every way out, so that a listing costs no stdio call per piece of text. Text
-// written to stdout in any other way would come out of order.
+// on it and no freopen of it: when neither stdin nor stdout is a terminal, the console gathers
+// its text in a 64 KiB buffer of its own and writes it to the descriptor, after what stdio holds,
+// when that is full, before input is read, at Flush and on every way out, so that a listing
+// costs no stdio call per piece of text. Text written to stdout in any other way would come out
+// of order.
 void GatherPipedOutput();
 // For a program of one thread: takes stdout's lock for good, so that the console no longer takes
 // and gives it back for each piece of text. No other thread may write to stdout afterwards.
