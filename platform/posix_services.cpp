@@ -91,7 +91,7 @@ class Output {
   // the gathering buffer takes the short way, in line.
   int Write(std::string_view text) {
     if (gather_ == nullptr || text.size() > gather_size_ - gathered_ || error_ != 0)
-      return WriteThroughStdio(text);
+      return WriteTheLongWay(text);
     Enter();
     std::memcpy(gather_ + gathered_, text.data(), text.size());
     gathered_ += text.size();
@@ -139,7 +139,9 @@ class Output {
   }
 
  private:
-  [[gnu::noinline]] int WriteThroughStdio(std::string_view text) {
+  // Write for a text that does not fit what is left of the gathering buffer, and for every text
+  // when nothing is gathered: through stdio, or after writing out the gathered text.
+  [[gnu::noinline]] int WriteTheLongWay(std::string_view text) {
     if (error_ != 0) return 0;
     Enter();
     errno = 0;
