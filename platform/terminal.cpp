@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -114,9 +115,24 @@ void Catch(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
+// True when descriptor other is the terminal that descriptor fd is: the same device, or the
+// controlling terminal of the same session (fd opened as /dev/tty, say), which a session has
+// only one of.
+bool SameTerminal(int fd, int other) {
+  if (isatty(other) != 1) return false;
+  struct stat a, b;
+  if (fstat(fd, &a) == 0 && fstat(other, &b) == 0 && a.st_rdev == b.st_rdev) return true;
+  const pid_t session = tcgetsid(fd);
+  return session != -1 && session == tcgetsid(other);
+}
+
+// Where the line editor's echo goes: standard input itself when it is open for writing; else
+// standard output when it is the same terminal (`program < /dev/tty`), which needs no leave to
+// open the terminal again; else the terminal opened again by its name.
 int FindEchoDescriptor() {
   int flags = fcntl(STDIN_FILENO, F_GETFL);
   if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) return STDIN_FILENO;
+  if (SameTerminal(STDIN_FILENO, STDOUT_FILENO)) return STDOUT_FILENO;
   char name[PATH_MAX];
   if (ttyname_r(STDIN_FILENO, name, sizeof name) != 0) return -1;
   return open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);

@@ -91,6 +91,29 @@ class KeyboardTest(unittest.TestCase):
                 self.assertEqual(terminal.expect(b"read %d\n" % value), shown)
         self.assert_ended(terminal, "exit 0")
 
+    def test_keys_are_echoed_when_standard_input_is_the_terminal_opened_for_reading_only(self):
+        # `probe < /dev/tty` from a shell on the terminal, or the terminal named in /dev/pts, also
+        # one the probe may not open by name (`sudo -u nobody probe < /dev/pts/N`): the echo
+        # cannot go out through standard input, but it must still show every key, once.
+        for stdin_path, closed_by_name in [("/dev/tty", False), (Session.THIS_TERMINAL, False),
+                                           (Session.THIS_TERMINAL, True)]:
+            with self.subTest(stdin=stdin_path, closed_by_name=closed_by_name):
+                terminal = Session(command(PROBE, "key", "list:500", "write:Enter - ", "read",
+                                           "write:Enter - ", "read"),
+                                   stdin_path=stdin_path, closed_by_name=closed_by_name)
+                self.addCleanup(terminal.close)
+                terminal.expect(b"key 0\nline 1\n")
+                self.assertEqual(terminal.stdin_access(), os.O_RDONLY)
+                terminal.type(b"1")  # stops the listing, and is the next line's first key
+                self.assertRegex(terminal.expect(b"stopped\nEnter - "), rb"^(line \d+\n)*$")
+                terminal.type(b"\x7f-2\r")
+                self.assertEqual(terminal.expect(b"read -2\n"), b"1\b \b-2\n")
+                terminal.expect(b"Enter - ")
+                terminal.wait_reading()
+                terminal.type(b"12\x7f3\r")
+                self.assertEqual(terminal.expect(b"read 13\n"), b"12\b \b3\n")
+                self.assert_ended(terminal, "exit 0")
+
     def test_keys_typed_before_the_first_read_are_shown_once(self):
         # Until the first read switches to the edit mode, the terminal echoes keys itself.
         for before, after, value in [(b"12\r", b"", 12), (b"4", b"2\r", 42)]:

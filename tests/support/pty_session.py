@@ -18,6 +18,8 @@ import time
 
 TIMEOUT = 60  # seconds for any one thing to happen; it takes well under one without load
 
+NOBODY = 65534  # the user and group that a program runs as when it may not open its terminal
+
 # Indexes into a termios.tcgetattr() list.
 LFLAG, CC = 3, 6
 
@@ -75,7 +77,7 @@ def waits_in_write(pid):
     return _sleeping_call(pid) == (_calls(pid)[1], 1)
 
 
-def _session_leader(status_fd, stdout_path, stderr_path, argv):
+def _session_leader(status_fd, stdin_path, closed_by_name, stdout_path, stderr_path, argv):
     """Runs argv as the foreground job on the terminal at fds 0..2 and reports on status_fd."""
     fcntl.ioctl(0, termios.TIOCSCTTY, 0)
     signal.signal(signal.SIGTTOU, signal.SIG_IGN)
@@ -87,9 +89,18 @@ def _session_leader(status_fd, stdout_path, stderr_path, argv):
         os.read(go_read, 1)  # until the job owns the terminal
         for sig in (signal.SIGINT, signal.SIGPIPE, signal.SIGTTOU, signal.SIGHUP, signal.SIGTERM):
             signal.signal(sig, signal.SIG_DFL)
+        if stdin_path:  # as a shell's `program < /dev/tty`: the terminal opened for reading only
+            os.dup2(os.open(stdin_path, os.O_RDONLY), 0)
         for fd, path in ((1, stdout_path), (2, stderr_path)):
             if path:
                 os.dup2(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), fd)
+        if closed_by_name:  # as the terminal of another user, which only descriptors reach
+            if os.geteuid() == 0:
+                os.setgroups([])
+                os.setgid(NOBODY)
+                os.setuid(NOBODY)
+            else:
+                os.fchmod(0, 0o400)
         os.execvp(argv[0], argv)
     os.setpgid(pid, pid)
 
@@ -118,15 +129,22 @@ def _session_leader(status_fd, stdout_path, stderr_path, argv):
 
 class Session:
     """argv on a new pseudo-terminal. stdout_path and stderr_path send the program's standard
-    output or error to a file instead of the terminal."""
+    output or error to a file instead of the terminal; stdin_path gives it a standard input
+    opened for reading only, such as "/dev/tty" or THIS_TERMINAL; with closed_by_name the
+    program cannot open its terminal again by name (it runs as another user, or the terminal
+    loses its write permission)."""
 
-    def __init__(self, argv, stdout_path="", stderr_path=""):
+    THIS_TERMINAL = "(this terminal)"  # as stdin_path: the terminal by its own name
+
+    def __init__(self, argv, stdout_path="", stderr_path="", stdin_path="", closed_by_name=False):
         self.master, slave = os.openpty()
         self.mode_before = termios.tcgetattr(slave)
+        if stdin_path == Session.THIS_TERMINAL:
+            stdin_path = os.ttyname(slave)
         status_read, status_write = os.pipe()
         self.leader = subprocess.Popen(
             [sys.executable, os.path.abspath(__file__), "--session", str(status_write),
-             stdout_path, stderr_path] + list(argv),
+             stdin_path, "1" if closed_by_name else "", stdout_path, stderr_path] + list(argv),
             stdin=slave, stdout=slave, stderr=slave, pass_fds=[status_write],
             start_new_session=True)
         os.close(slave)  # the program's side is the program's: its end shows as EIO here
@@ -250,6 +268,12 @@ class Session:
         """Waits until the program waits for keys, in whatever mode (in the background, say)."""
         self._wait(self.reading, "the program did not come to read")
 
+    def stdin_access(self):
+        """How the program's standard input is open: os.O_RDONLY, os.O_WRONLY or os.O_RDWR."""
+        with open(f"/proc/{self.reader()}/fdinfo/0") as info:
+            flags = next(line for line in info if line.startswith("flags:")).split()[1]
+        return int(flags, 8) & os.O_ACCMODE
+
     def bytes_read(self):
         """How many bytes the program has read so far, from its terminal and elsewhere."""
         with open(f"/proc/{self.reader()}/io") as io:
@@ -280,5 +304,6 @@ class Session:
 
 
 if __name__ == "__main__" and len(sys.argv) > 1 and sys.argv[1] == "--session":
-    _session_leader(int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5:])
+    _session_leader(int(sys.argv[2]), sys.argv[3], sys.argv[4] == "1", sys.argv[5], sys.argv[6],
+                    sys.argv[7:])
     sys.exit(0)
