@@ -23,6 +23,7 @@ volatile sig_atomic_t mode_saved = 0;  // saved_mode holds the mode to put back
 volatile sig_atomic_t edit_mode = 0;   // the edit mode is in force
 volatile sig_atomic_t resumed = 0;
 int echo_fd = -1;
+void (*wait_hook)() = nullptr;
 std::atomic<std::size_t> shown_ahead{0};  // also added to by the signal handlers
 static_assert(std::atomic<std::size_t>::is_always_lock_free, "the signal handlers change it");
 
@@ -205,6 +206,7 @@ bool WaitForKey() {
   sigprocmask(SIG_BLOCK, &held, &waiting);
   int ready = 0;
   if (!resumed) {
+    if (wait_hook != nullptr) wait_hook();
     fd_set keys;
     FD_ZERO(&keys);
     FD_SET(STDIN_FILENO, &keys);
@@ -214,6 +216,10 @@ bool WaitForKey() {
   sigprocmask(SIG_SETMASK, &waiting, nullptr);  // a signal held since the flag was looked at runs
   errno = error;
   return ready > 0 || (ready < 0 && errno != EINTR);  // an error shows in the read that follows
+}
+
+void SetWaitHook(void (*hook)()) {
+  wait_hook = hook;
 }
 
 void Echo(std::string_view text) {

@@ -31,6 +31,10 @@ bool TakeResumed();
 // one that came just before the wait, so that the line editor redraws its line.
 bool WaitForKey();
 
+// For the tests: hook, when not null, runs in every wait for keys between the look at the flag
+// of a stop and continue and the wait itself, where such a signal may come.
+void SetWaitHook(void (*hook)());
+
 // How many of the keys waiting when the edit mode last began the terminal has already shown;
 // counted once.
 std::size_t TakeShownAhead();

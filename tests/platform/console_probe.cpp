@@ -7,6 +7,9 @@
 //   reads        read integers, writing "read N" for each, until 0
 //   key          write "key 0" or "key 1"
 //   list:N       write "line I" for I = 1..N, testing for a key after each; "stopped" on a key
+//   stop-in-wait:N  stop (SIGSTOP) in the N-th wait for keys from now on, between its look at
+//                the flag of a stop and continue and the wait itself
+//   tstp-in-wait:N  the same by SIGTSTP, as Ctrl-Z stops it
 //   fatal        the unit's Fatal: a message on the current line, then exit code 1
 //   take:N       take a block of N bytes     give        give every block back
 //   heap         write "heap B blocks N bytes"
@@ -15,6 +18,7 @@
 //   sleep:MS     wait                        exit:N      end with exit code N
 //   return       return from main without Exit
 // After the last step the probe ends through Exit(0).
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,12 +30,21 @@
 #include <string_view>
 
 #include "platform/platform.hpp"
+#include "platform/terminal.hpp"
 
 namespace {
 
 void* blocks[64];  // plain storage: still reachable when the program ends
 std::size_t block_sizes[64];
 std::size_t block_count = 0;
+
+// stop-in-wait and tstp-in-wait: the waits for keys still to come before the stop, and its signal
+long waits_before_stop = 0;
+int stop_signal = SIGSTOP;
+
+void StopInWait() {
+  if (waits_before_stop > 0 && --waits_before_stop == 0) raise(stop_signal);
+}
 
 void Sleep(long milliseconds) {
   timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
@@ -81,6 +94,10 @@ void Step(std::string_view name, const std::string& value) {
       }
       Sleep(20);
     }
+  } else if (name == "stop-in-wait" || name == "tstp-in-wait") {
+    waits_before_stop = number;
+    stop_signal = name == "stop-in-wait" ? SIGSTOP : SIGTSTP;
+    platform::terminal::SetWaitHook(StopInWait);
   } else if (name == "fatal") {
     platform::WriteText("fatal error");
     platform::WriteLn();

@@ -260,6 +260,25 @@ class KeyboardTest(unittest.TestCase):
                 terminal.expect(b"2\nread 42\n")
                 self.assert_ended(terminal, "exit 0")
 
+    def test_a_stop_and_fg_after_the_look_at_the_flag_still_redraws_the_line(self):
+        # The probe stops itself in its second wait for keys, the one after the key "4", just
+        # after it has looked at the flag that a continue sets and before it waits, by a stop
+        # that cannot be caught or by SIGTSTP as Ctrl-Z sends it: the continue that fg sends
+        # must still cut that wait short.
+        for stop in ("stop-in-wait:2", "tstp-in-wait:2"):
+            with self.subTest(stop=stop):
+                terminal = self.run_probe(["write:Enter - ", stop, "read"])
+                terminal.expect(b"Enter - ")
+                terminal.wait_reading()
+                terminal.type(b"4")
+                terminal.expect(b"4")
+                self.assertEqual(terminal.next_status(), "stopped")
+                terminal.foreground()
+                terminal.expect(b"4")  # shown again without a key to wake the probe
+                terminal.type(b"2\r")
+                terminal.expect(b"2\nread 42\n")
+                self.assert_ended(terminal, "exit 0")
+
     @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
     def test_keys_typed_as_the_edit_mode_begins_are_shown_once(self):
         # Every call on the terminal takes 100 ms longer under strace, so that the keys come
