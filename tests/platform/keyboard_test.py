@@ -19,13 +19,23 @@ from pty_session import LFLAG, Session, in_edit_mode  # noqa: E402
 from target import EMULATOR, command  # noqa: E402
 
 PROBE = None
-# Every call on the terminal takes 100 ms longer under this, which widens the probe's mode switch.
-def delayed(call, microseconds):
-    """The start of a command that runs the probe with every call of one kind made longer."""
+
+
+def traced(call, injection):
+    """The start of a command that runs the probe with injection (strace's) into calls of one
+    kind."""
     return ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
-            "-e", "inject=%s:delay_exit=%d" % (call, microseconds),
+            "-e", "inject=%s:%s" % (call, injection),
             # A sanitized probe's leak check cannot run under a tracer.
             "-E", "ASAN_OPTIONS=" + os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"]
+
+
+def delayed(call, microseconds):
+    """The start of a command that runs the probe with every call of one kind made longer."""
+    return traced(call, "delay_exit=%d" % microseconds)
+
+
+# Every call on the terminal takes 100 ms longer under this, which widens the probe's mode switch.
 
 
 SLOW = delayed("ioctl", 100000)
@@ -306,6 +316,32 @@ class KeyboardTest(unittest.TestCase):
                 terminal.wait_for_mode(True)
                 os.kill(terminal.reader(), sig)
                 self.assert_ended(terminal, "signal %d" % sig)
+
+    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
+    def test_an_ending_signal_at_any_call_on_signals_or_the_terminal_ends_the_probe_by_it(self):
+        # The signal comes with the k-th call of one kind, for every k, from the start of the
+        # probe (its handlers are installed as it first uses the console) through the switch to
+        # the edit mode, which comes before its first write, to its end: each run ends by that
+        # signal with the terminal's mode as it was, until k passes the last call and the probe
+        # ends by itself.
+        if EMULATOR:
+            self.skipTest("an emulator makes calls on signals and the terminal of its own")
+        for call in ("rt_sigaction", "rt_sigprocmask", "ioctl"):
+            for k in range(1, 200):
+                sig = (signal.SIGTERM, signal.SIGHUP)[k % 2]
+                terminal = self.run_probe(["key", "write:hello", "line"], under=traced(
+                    call, "signal=%d:when=%d" % (sig, k)))
+                status = terminal.next_status()
+                rest = terminal.rest()
+                if status == "exit 0" and k > 1:
+                    self.assertEqual(rest, b"key 0\nhello\n")
+                    break
+                with self.subTest(call=call, k=k):
+                    self.assertEqual(status, "signal %d" % sig, rest)
+                    self.assertEqual(terminal.mode(), terminal.mode_before,
+                                     "the terminal's mode was not put back")
+            else:
+                self.fail("the probe made more than 200 calls of %s" % call)
 
 
 if __name__ == "__main__":
