@@ -496,13 +496,14 @@ def scenario_full(program):
 # ---- The terminal ----------------------------------------------------------------------------
 
 
-def terminal_case(program, what, keys, wanted_code, until=None, then=None):
+def terminal_case(program, what, keys, wanted_code, until=None, then=None, stdin_path=""):
     """Types keys at the first prompt, once the program waits in its read; when until shows on
     the screen, does then (typing more or sending a signal). The exit code must be wanted_code
-    and the terminal's mode must be what it was before the program started."""
+    and the terminal's mode must be what it was before the program started. stdin_path opens
+    the program's standard input for reading only (Session)."""
     name = name_of(program)
     with tempfile.NamedTemporaryFile(prefix="stderr-") as stderr:
-        terminal = Session(command(program), stderr_path=stderr.name)
+        terminal = Session(command(program), stderr_path=stderr.name, stdin_path=stdin_path)
         try:
             terminal_dialogue(terminal, name, what, keys, wanted_code, until, then)
             err = pathlib.Path(stderr.name).read_bytes()
@@ -536,6 +537,9 @@ def scenario_terminal(program):
     name = name_of(program)
     first = PROGRAMS[name]["dialogue"][0].rstrip(b"\n")
     terminal_case(program, "normal end", first + b"\r" + b"0\r" * 3, 0)
+    # `program < /dev/tty`: the keys, Backspace and Enter are still echoed.
+    terminal_case(program, "standard input read-only", b"9\x7f" + first + b"\r" + b"0\r" * 3, 0,
+                  until=b"9\b \b" + first + b"\n", stdin_path="/dev/tty")
     terminal_case(program, "input error", b"12x\r", 2)
     if name == "fibonacci":  # its numbers outgrow their ten words at index 234
         terminal_case(program, "Fatal", b"300\r", 1, until=b"Add Abs too big error")
