@@ -24,7 +24,6 @@
 
 #include "gmp_newton.hpp"
 #include "peers.hpp"
-#include "platform/platform.hpp"
 #include "vln/nat/convert.hpp"
 #include "vln/nat/ifma.hpp"
 #include "vln/nat/nat.hpp"
@@ -32,20 +31,18 @@
 
 namespace {
 
-// Thrown by BenchServices::Exit in place of ending the process.
+// Thrown by BenchSink::Exit in place of ending the process.
 struct ProgramEnd {
   int code;
 };
 
-// Services for benchmarks: console output is dropped (or kept while a result is checked), the
-// heap is malloc, and an end of the program is thrown so that only its case fails.
-class BenchServices : public platform::Services {
+// The unit's sink for benchmarks: console output is dropped (or kept while a result is checked),
+// the heap is malloc, and an end of the program is thrown so that only its case fails.
+class BenchSink final : public vln::Sink {
  public:
   void Write(std::string_view text) override {
     if (capture) captured += text;
   }
-  std::int16_t ReadInt() override { return 0; }
-  bool KeyPressed() override { return false; }
   void* Take(std::size_t bytes) override {
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
     if (block == nullptr) std::abort();
@@ -58,7 +55,7 @@ class BenchServices : public platform::Services {
   std::string captured;
 };
 
-BenchServices services;
+BenchSink services;
 
 // ---- Operands --------------------------------------------------------------------------------
 
@@ -1054,7 +1051,7 @@ std::string TakeOption(int& argc, char** argv, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::Install(&services);
+  vln::SetSink(&services);
   vln::SetMaxWords(vln::kMaxCapacity);
   vln::AllocWork();
 

@@ -1,13 +1,12 @@
-# Install rules: the programs, the unit's static libraries and public headers, a CMake package
-# (find_package(vln CONFIG) then vln::vln), vln.pc for pkg-config, and the man pages.
+# Install rules: the programs, the unit's static library and public headers (under include/vln/
+# only), a CMake package (find_package(vln CONFIG) then vln::vln), vln.pc for pkg-config, and the
+# man pages. The programs' console is theirs and not installed.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(VLN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vln)
 
-# Installed users of the unit get vln::vln, which brings vln::platform along; the headers need
-# C++20 like the rest of the unit.
-set_target_properties(vln_platform PROPERTIES EXPORT_NAME platform)
+# Installed users of the unit get vln::vln; the headers need C++20 like the rest of the unit.
 target_compile_features(vln INTERFACE cxx_std_20)
 
 # An instrumented build installs instrumented libraries: their users must link the same
@@ -19,10 +18,9 @@ if(VLN_SANITIZE)
 endif()
 
 # The targets carry their installed include directory themselves.
-install(TARGETS vln vln_platform EXPORT vlnTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/vln/vln.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vln)
-install(FILES ${PROJECT_SOURCE_DIR}/platform/platform.hpp
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
+install(TARGETS vln EXPORT vlnTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/vln/vln.hpp ${PROJECT_SOURCE_DIR}/vln/sink.hpp
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vln)
 
 install(EXPORT vlnTargets NAMESPACE vln:: FILE vlnTargets.cmake
   DESTINATION ${VLN_INSTALL_CMAKEDIR})

@@ -4,19 +4,37 @@
 #include <cstddef>
 #include <cstring>
 
+#include "vln/sink.hpp"
+
 namespace platform {
 
 namespace {
 Services* installed = nullptr;
 // The services Get returns: the installed ones, or the real ones once asked for.
 Services* current = nullptr;
+bool real_started = false;
+
+// The unit's sink while the console is in use: whatever services are in use at each call.
+class ConsoleSink final : public vln::Sink {
+ public:
+  constexpr ConsoleSink() = default;
+  void Write(std::string_view text) override { Get().Write(text); }
+  void* Take(std::size_t bytes) override { return Get().Take(bytes); }
+  void Give(void* block, std::size_t bytes) override { Get().Give(block, bytes); }
+  [[noreturn]] void Exit(int code) override { platform::Exit(code); }
+};
+constinit ConsoleSink console_sink;
 // Plain storage, so that error reports during the program's exit still find the name.
 char name[64] = "vln";
 std::size_t name_length = 3;
 }  // namespace
 
 Services& Get() {
-  if (current == nullptr) current = installed ? installed : &RealServices();
+  if (current == nullptr) [[unlikely]] {
+    real_started = real_started || installed == nullptr;
+    current = installed ? installed : &RealServices();
+    vln::SetSink(&console_sink);
+  }
   return *current;
 }
 
@@ -24,6 +42,7 @@ Services* Install(Services* replacement) {
   Services* previous = installed;
   installed = replacement;
   current = replacement;
+  vln::SetSink(replacement != nullptr || real_started ? &console_sink : nullptr);
   return previous;
 }
 

@@ -1,7 +1,10 @@
-// Console, keyboard, heap and program-end services of the programs and the unit.
+// The console of the three programs: console text, line input, keyboard, heap and program end,
+// with the terminal's mode and the signals that end a program looked after on every way out.
 //
 // Everything goes through one Services object so that tests can put an in-memory double in
-// place of the real terminal, heap and exit (see platform/fake_services.hpp).
+// place of the real terminal, heap and exit (see platform/fake_services.hpp). Once the console is
+// in use it is also the unit's sink (vln/sink.hpp): the unit's text, blocks and fatal end then go
+// through the same Services as the program's own.
 #pragma once
 
 #include <cstddef>
@@ -50,11 +53,18 @@ class Services {
   [[noreturn]] virtual void Exit(int code) = 0;
 };
 
-// The services in use: the real ones unless a test has installed others.
+// The services in use: the real ones unless a test has installed others. The first call starts
+// the real ones when none are installed, and makes the services in use the unit's sink.
 Services& Get();
+// Starts the console as Get does, first thing in a program's main: the real services install
+// the handlers of the signals that end the program and ignore SIGPIPE (see posix_services.cpp).
+inline void StartConsole() {
+  Get();
+}
 // The real services: the terminal or pipes of the process, malloc and exit.
 Services& RealServices();
-// Puts replacement in use and returns the previous services; nullptr puts the real ones back.
+// Puts replacement in use, also as the unit's sink, and returns the previous services; nullptr
+// puts the real ones back: as the unit's sink if they have started, or else the unit's own sink.
 Services* Install(Services* replacement);
 
 // The name that error reports on stderr start with. Programs set it first thing in main and

@@ -443,6 +443,7 @@ void BufferPipedOutput() {
 void GatherPipedOutput() {
   static char buffer[1 << 16];
   Real();
+  StartConsole();  // the unit's text goes through the same buffer
   if (Piped()) output->GatherIn(buffer, sizeof buffer);
 }
 

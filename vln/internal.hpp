@@ -4,9 +4,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "vln/sink.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
+
+// Writes text on the console through the sink in use.
+inline void WriteText(std::string_view text) {
+  CurrentSink().Write(text);
+}
 
 // Writes a warning: the message and a line end, or hands it to the caller's warning handler. The
 // operation then returns.
@@ -48,9 +54,9 @@ Vln& OwnProdAcc();
 Vln& OwnCarryAcc();
 
 namespace detail {
-// Runs the start-up again with the services now installed (tests only): a new Billion,
-// MaxWords 100 and no work numbers. The start-up's own Billion goes back to the real heap;
-// blocks taken from earlier test services are left to them.
+// Runs the start-up again with the sink now in use (tests only): a new Billion, MaxWords 100 and
+// no work numbers. The start-up's own Billion goes back to the sink it came from; blocks taken
+// from earlier test sinks are left to them.
 void RestartUnit();
 }  // namespace detail
 

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/platform.hpp"
 #include "vln/internal.hpp"
 #include "vln/nat/decimal.hpp"
 #include "vln/vln.hpp"
@@ -244,7 +243,7 @@ void WriteVln(std::int16_t mode, const Vln& x) {
   if (x.Len > rest.MaxLen) Fatal("copy too big error");
   if (x.Len > 0 && divisor.MaxLen < billion.Len) {
     // A unit too small for 10^9, whose copy for the first division ends the program after this.
-    platform::WriteText("VLN= ");
+    WriteText("VLN= ");
     Fatal("copy too big error");
   }
   Copy(x, rest);
@@ -254,7 +253,7 @@ void WriteVln(std::int16_t mode, const Vln& x) {
   std::uint32_t top;
   const std::string_view written = VlnText(mode, rest, n, top);
   if (n > 0) LeaveLastDivision(rest, billion, divisor, n > 1, top);
-  platform::WriteText(written);
+  WriteText(written);
 }
 
 namespace {

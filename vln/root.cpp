@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/platform.hpp"
 #include "vln/internal.hpp"
 #include "vln/nat/convert.hpp"
 #include "vln/nat/nat.hpp"
@@ -41,7 +40,7 @@ void Root(std::int16_t n, Vln& x) {
   // Those passes copy x into a work number only after the first pass has written its dot, so a
   // radicand longer than the working size fails that copy on the dot's line.
   if (x.Len > GetMaxWords()) {
-    platform::WriteChar('.');
+    WriteText(".");
     Fatal("copy too big error");
   }
 
@@ -49,7 +48,7 @@ void Root(std::int16_t n, Vln& x) {
   nat::Nat radicand = scratch.Make(nat::LimbsFor(x.Len));
   nat::Load(radicand, x.Words, x.Len);
   nat::Nat root = scratch.Make(nat::kRootLimbs);
-  nat::Root(root, radicand, n, [] { platform::WriteChar('.'); });
+  nat::Root(root, radicand, n, [] { WriteText("."); });
 
   // The root is at most x, so it fits x's words.
   const int words = std::min<int>(root.len * nat::kWordsPerLimb, x.Len);

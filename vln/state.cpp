@@ -1,8 +1,9 @@
 // The unit's shared state: working size, Billion, the work numbers, and error reporting.
 #include <array>
+#include <cstdlib>
 
-#include "platform/platform.hpp"
 #include "vln/internal.hpp"
+#include "vln/sink.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
@@ -19,8 +20,12 @@ bool accumulators_taken = false;
 
 constexpr std::size_t kBillionBytes = BlockBytes(2);
 
-// The services whose heap gave the start-up its Billion (the real ones: they live for good).
-platform::Services* startup_heap = nullptr;
+// The exit code of a fatal error.
+constexpr int kExitFatal = 1;
+
+// The sink whose heap gave the start-up its Billion (the one in use before main: it lives for
+// good).
+Sink* startup_heap = nullptr;
 
 // What follows a fatal error's message and what writes a warning; nullptr for the defaults.
 FatalHandler fatal_handler = nullptr;
@@ -28,7 +33,7 @@ WarningHandler warning_handler = nullptr;
 std::uint64_t warnings = 0;
 
 void MakeBillion() {
-  billion = static_cast<Vln*>(platform::Take(kBillionBytes));
+  billion = static_cast<Vln*>(Take(kBillionBytes));
   billion->Len = 2;
   billion->MaxLen = 2;
   billion->Sign = 1;
@@ -44,15 +49,16 @@ void Warn(std::string_view message) {
     warning_handler(message);
     return;
   }
-  platform::WriteText(message);
-  platform::WriteLn();
+  WriteText(message);
+  WriteText("\n");
 }
 
 void Fatal(std::string_view message) {
-  platform::WriteText(message);
-  platform::WriteLn();
+  WriteText(message);
+  WriteText("\n");
   if (fatal_handler != nullptr) fatal_handler(message);  // may throw or longjmp
-  platform::Exit(platform::kExitFailure);
+  CurrentSink().Exit(kExitFatal);
+  std::abort();  // a sink's Exit does not return; this tells the compiler so
 }
 
 FatalHandler SetFatalHandler(FatalHandler handler) {
@@ -98,7 +104,7 @@ void AllocWork() {
   if (work[0] != nullptr) return;
   if (billion == nullptr) MakeBillion();
   const std::size_t bytes = BlockBytes(max_words);
-  for (Vln*& number : work) number = static_cast<Vln*>(platform::Take(bytes));
+  for (Vln*& number : work) number = static_cast<Vln*>(Take(bytes));
   for (Vln* number : work) Init(0, max_words, 1, nullptr, *number);
   accumulators = AccumulatorRecord{};
   accumulators_taken = false;
@@ -108,10 +114,10 @@ void FreeWork() {
   if (work[0] == nullptr) return;  // nothing allocated, or freed already
   const std::size_t bytes = BlockBytes(max_words);
   for (Vln*& number : work) {
-    platform::Give(number, bytes);
+    Give(number, bytes);
     number = nullptr;
   }
-  platform::Give(billion, kBillionBytes);
+  Give(billion, kBillionBytes);
   billion = nullptr;
 }
 
@@ -164,8 +170,8 @@ void RestartUnit() {
     startup_heap = nullptr;
   }
   MakeBillion();
-  platform::WriteText("Unit Init Now!");
-  platform::WriteLn();
+  WriteText("Unit Init Now!");
+  WriteText("\n");
   max_words = 100;
   work.fill(nullptr);
   fatal_handler = nullptr;
@@ -176,7 +182,7 @@ void RestartUnit() {
 }
 
 bool StartUnit() {
-  static const bool started = (RestartUnit(), startup_heap = &platform::Get(), true);
+  static const bool started = (RestartUnit(), startup_heap = &CurrentSink(), true);
   return started;
 }
 

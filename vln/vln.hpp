@@ -1,15 +1,33 @@
 // vln: arbitrary-precision signed integers of 16-bit words.
 //
-// A number is a record `Vln` kept in one block of BlockBytes(capacity) bytes. Operations take
+// A number is a record `Vln` kept in one block of BlockBytes(capacity) bytes, taken with
+// vln::Take (vln/sink.hpp) or kept anywhere else that holds that many bytes. Operations take
 // their operands first and the number that receives the result last: Add(y, x) is x := x + y.
 // Problems are reported on the console: a fatal error ends the program (exit code 1), a warning
 // writes its line and the operation returns; a caller may replace both (see "Errors and
 // warnings"). No operation allocates memory. "Working size" below explains what MaxWords bounds.
+//
+// What a program that includes this header gets:
+// - The unit's start-up, before main (or where the program calls Start, at the end of this
+//   header): it takes Billion's block, writes "Unit Init Now!" and a line end, and sets MaxWords
+//   to 100.
+// - The unit's text (decimal output, Root's dots, the messages of warnings and fatal errors) on
+//   stdout, through the sink in use (vln/sink.hpp): by default into stdio's stdout, in order with
+//   the program's own printf and std::cout.
+// - By default a fatal error writes its message and a line end and ends the program with exit
+//   code 1. A failed write ends it with one line on stderr and exit code 1; a closed pipe ends it
+//   by SIGPIPE, or, when the program ignores SIGPIPE, as any other failed write.
+// - Nothing else: the unit installs no signal handler, changes no signal's disposition, leaves
+//   the terminal's mode alone and reads no input.
+// - One thread only: the unit's state (MaxWords, Billion, the work numbers, the handlers, the
+//   sink) is global and unlocked.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "vln/sink.hpp"
 
 namespace vln {
 

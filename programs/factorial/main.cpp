@@ -17,6 +17,7 @@ constexpr const char* kRule = "--------------------------------";
 
 int main(int argc, char** argv) {
   platform::SetProgramName("factorial");
+  platform::StartConsole();
   platform::GatherPipedOutput();
   platform::HoldOutputLock();
   programs::ReadArguments(argc, argv, kDialogue);

@@ -27,6 +27,7 @@ vln::Vln* NewNumber(std::int16_t capacity) {
 
 int main(int argc, char** argv) {
   platform::SetProgramName("fibonacci");
+  platform::StartConsole();
   platform::GatherPipedOutput();
   platform::HoldOutputLock();
   programs::ReadArguments(argc, argv, kDialogue);

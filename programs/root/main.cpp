@@ -30,6 +30,7 @@ std::int16_t TenExponent(std::int16_t p) {
 
 int main(int argc, char** argv) {
   platform::SetProgramName("root");
+  platform::StartConsole();
   platform::GatherPipedOutput();
   platform::HoldOutputLock();
   programs::ReadArguments(argc, argv, kDialogue);

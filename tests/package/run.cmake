@@ -1,5 +1,6 @@
 # Installs a build tree into a fresh prefix, then builds the consumer project against it twice,
-# once through the CMake package and once through pkg-config, and checks what it prints.
+# once through the CMake package and once through pkg-config, and checks what it prints. A
+# consumer written for 1.x (consumer_1) must fail both ways, with the reason in its messages.
 #
 #   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch> -DCXX=<compiler> -DVERSION=<x.y.z>
 #         -DPKG_CONFIG=<pkg-config> [-DCONFIG=<config>] [-DGENERATOR=<generator>]
@@ -28,6 +29,18 @@ function(run out_var)
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
+# Runs a command that must fail; stops unless it does and its output matches <reason>.
+function(must_fail reason)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  list(JOIN ARGN " " shown)
+  if(code EQUAL 0)
+    message(FATAL_ERROR "a consumer of 1.x was built: ${shown}\n${out}\n${err}")
+  endif()
+  if(NOT "${out}${err}" MATCHES "${reason}")
+    message(FATAL_ERROR "failed without saying '${reason}': ${shown}\n${out}\n${err}")
+  endif()
+endfunction()
+
 # Runs the consumer both ways of ending and compares its whole output with the expected one.
 function(check_consumer how program)
   file(READ ${consumer}/expected.out expected)
@@ -52,11 +65,20 @@ if(CONFIG)
 endif()
 run(ignored ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_args})
 
-foreach(file include/vln/vln.hpp include/platform/platform.hpp)
+foreach(file include/vln/vln.hpp include/vln/sink.hpp)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+# Every installed header lives under include/vln/, and the console's library is not installed.
+file(GLOB top_level RELATIVE ${prefix}/include ${prefix}/include/*)
+if(NOT top_level STREQUAL "vln")
+  message(FATAL_ERROR "installed under include/ besides vln/: ${top_level}")
+endif()
+file(GLOB_RECURSE console_libraries ${prefix}/*vln_platform* ${prefix}/*vln_console*)
+if(console_libraries)
+  message(FATAL_ERROR "the console is installed: ${console_libraries}")
+endif()
 foreach(page fibonacci factorial root)
   if(NOT EXISTS ${prefix}/share/man/man1/${page}.1)
     message(FATAL_ERROR "not installed: share/man/man1/${page}.1")
@@ -87,6 +109,11 @@ if(NOT configured MATCHES "Found vln ${VERSION}\n")
   message(FATAL_ERROR "the CMake package does not give version ${VERSION}:\n${configured}")
 endif()
 run(ignored ${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build ${config_args})
+
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+must_fail("version: ${version_pattern}" ${CMAKE_COMMAND} -S ${consumer}_1 -B ${WORK_DIR}/cmake-build-1
+  ${generator_args} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX})
+message(STATUS "CMake package: a consumer of 1.x stops at its configure")
 file(GLOB_RECURSE program LIST_DIRECTORIES false ${WORK_DIR}/cmake-build/vln_consumer)
 if(NOT program)
   message(FATAL_ERROR "the consumer was not built in ${WORK_DIR}/cmake-build")
@@ -117,3 +144,6 @@ set(program ${WORK_DIR}/pkg-config-build/vln_consumer)
 file(MAKE_DIRECTORY ${WORK_DIR}/pkg-config-build)
 run(ignored ${CXX} -std=c++20 ${extra} ${cflags} ${consumer}/main.cpp -o ${program} ${link_extra} ${libs})
 check_consumer("pkg-config" ${program})
+must_fail("platform/platform\\.hpp" ${CXX} -std=c++20 ${extra} ${cflags} -c ${consumer}_1/main.cpp
+  -o ${WORK_DIR}/pkg-config-build/consumer_1.o)
+message(STATUS "pkg-config: a consumer of 1.x stops at its compile")

@@ -1,5 +1,6 @@
-// A program of another project that mixes the unit's console with printf, puts and std::cout;
-// stdio_mix_test.py compares its whole output through a pipe, into a file and on a terminal.
+// A program that mixes the programs' console, and the unit writing through it, with printf, puts
+// and std::cout; stdio_mix_test.py compares its whole output through a pipe, into a file and on a
+// terminal. It starts the console and then the unit, as the programs do.
 //
 //   stdio_mix          the mixed lines, then returns from main
 //   stdio_mix exit     the same lines, then ends through platform::Exit
@@ -43,6 +44,8 @@ void WaitForever() {
 
 int main(int argc, char** argv) {
   platform::SetProgramName("stdio_mix");
+  platform::StartConsole();
+  vln::Start();
   const std::string_view mode = argc > 1 ? argv[1] : "";
   if (mode == "wait") {
     platform::WriteText("unit pending");

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   const std::string_view last = argc > 3 ? argv[3] : "";
   if (argc < 3 || !SetBuffering(argv[1], argc > 3 ? argv[3] : nullptr)) return 2;
   if (std::string_view(argv[2]) == "lock") platform::HoldOutputLock();
+  platform::StartConsole();
   vln::Start();
   if (last == "wait") {
     platform::WriteText("unit pending");
