@@ -23,8 +23,8 @@ constexpr std::size_t kBillionBytes = BlockBytes(2);
 // The exit code of a fatal error.
 constexpr int kExitFatal = 1;
 
-// The sink whose heap gave the start-up its Billion (the one in use before main: it lives for
-// good).
+// The sink whose heap gave the start-up its Billion: the one in use at the start-up, which lives
+// for good.
 Sink* startup_heap = nullptr;
 
 // What follows a fatal error's message and what writes a warning; nullptr for the defaults.
