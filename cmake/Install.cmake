@@ -6,9 +6,6 @@ include(CMakePackageConfigHelpers)
 
 set(VLN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vln)
 
-# Installed users of the unit get vln::vln; the headers need C++20 like the rest of the unit.
-target_compile_features(vln INTERFACE cxx_std_20)
-
 # An instrumented build installs instrumented libraries: their users must link the same
 # sanitizer runtimes.
 set(VLN_PC_SANITIZE "")

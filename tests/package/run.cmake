@@ -13,21 +13,12 @@ foreach(required BUILD_DIR WORK_DIR CXX VERSION PKG_CONFIG)
     message(FATAL_ERROR "${required} is not set")
   endif()
 endforeach()
-set(consumer ${CMAKE_CURRENT_LIST_DIR}/consumer)
 separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
-# Runs a command; stops with its output when it fails. Its stdout goes to <out_var>.
-function(run out_var)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT code EQUAL 0)
-    list(JOIN ARGN " " shown)
-    message(FATAL_ERROR "failed (${code}): ${shown}\n${out}\n${err}")
-  endif()
-  set(${out_var} "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/consumer_check.cmake)
 
 # Runs a command that must fail; stops unless it does and its output matches <reason>.
 function(must_fail reason)
@@ -39,24 +30,6 @@ function(must_fail reason)
   if(NOT "${out}${err}" MATCHES "${reason}")
     message(FATAL_ERROR "failed without saying '${reason}': ${shown}\n${out}\n${err}")
   endif()
-endfunction()
-
-# Runs the consumer both ways of ending and compares its whole output with the expected one.
-function(check_consumer how program)
-  file(READ ${consumer}/expected.out expected)
-  foreach(ending return exit)
-    set(args)
-    if(ending STREQUAL "exit")
-      set(args exit)
-    endif()
-    execute_process(COMMAND ${emulator} ${program} ${args} RESULT_VARIABLE code OUTPUT_VARIABLE out
-      ERROR_VARIABLE err)
-    if(NOT code EQUAL 0 OR NOT out STREQUAL expected OR NOT err STREQUAL "")
-      message(FATAL_ERROR "${how}, ending by ${ending}: exit code ${code}\n"
-        "--- stdout:\n${out}--- expected:\n${expected}--- stderr:\n${err}")
-    endif()
-  endforeach()
-  message(STATUS "${how}: output as expected, exit code 0")
 endfunction()
 
 set(config_args)
