@@ -19,7 +19,11 @@ configure:
 build: configure
 	@cmake --build --preset $(PRESET)
 
-test: build
+# The preset's compiler and what the tests need first: installed when missing, as root, or else
+# named in one apt-get line that stops make (tools/need_tests.sh).
+test:
+	@bash tools/need_tests.sh $(PRESET)
+	@$(MAKE) build
 	@ctest --preset $(PRESET)
 
 test-sanitize:
@@ -33,16 +37,17 @@ NEWER_CLANGS = clang-15 clang-16
 test-newer-clang: $(addprefix test-,$(NEWER_CLANGS))
 
 $(addprefix test-,$(NEWER_CLANGS)): test-%:
+	@bash tools/need_tests.sh $*
 	@$(MAKE) build PRESET=release-$*
 	@$(MAKE) test PRESET=$*
 
 # The whole suite built by a cross compiler for another target: 32-bit x86 runs natively, the
-# others under qemu-user. tools/need_cross.sh installs what the target needs.
+# others under qemu-user. tools/need_cross.sh, which make test runs for them, installs what the
+# target needs.
 CROSS_TARGETS = i386 s390x aarch64
 test-cross: $(addprefix test-,$(CROSS_TARGETS))
 
 $(addprefix test-,$(CROSS_TARGETS)): test-%:
-	bash tools/need_cross.sh $*
 	@$(MAKE) test PRESET=$*
 
 # The pseudo-terminal and fault tests STRESS_RUNS times on two cores beside 8 busy loops; see
@@ -80,6 +85,7 @@ tune:
 # Each libFuzzer target for FUZZ_SECONDS seconds (clang); see tests/fuzz/run_fuzzers.sh.
 FUZZ_SECONDS ?= 60
 fuzz:
+	@bash tools/need_tests.sh fuzz
 	bash tests/fuzz/run_fuzzers.sh $(FUZZ_SECONDS)
 
 clean:
