@@ -8,7 +8,7 @@ MAKEFLAGS += --no-print-directory
 
 .PHONY: tune all configure build test test-sanitize test-clang test-newer-clang test-clang-15 test-clang-16 \
 	test-cross test-i386 test-s390x test-aarch64 \
-	test-stress run install bench bench-record fuzz clean
+	test-stress run install package test-package bench bench-record fuzz clean
 
 all: build
 
@@ -66,6 +66,17 @@ run: configure
 install:
 	$(MAKE) build PRESET=release
 	cmake --install build/release --prefix $(PREFIX)
+
+# A .deb and a .tar.gz in build/package/packages/ (CPack, preset package); test-package unpacks
+# the .deb, builds tests/package/consumer against it and runs lintian on it.
+package:
+	@bash tools/need_tests.sh package
+	@$(MAKE) build PRESET=package
+	@cd build/package && cpack -G "DEB;TGZ" --config CPackConfig.cmake
+
+test-package: package
+	@bash tools/need_tests.sh test-package
+	@bash tests/package/check_deb.sh
 
 # The unit and the programs against GMP, the results in build/bench/; bench-record also
 # replaces the committed bench/results.md and bench/ratios.png. See README.md.

@@ -49,8 +49,26 @@ endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vln.pc.in ${PROJECT_BINARY_DIR}/vln.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vln.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# The programs and their pages.
+# The programs, under their installed names: root and the like are words too general for a
+# system's bin folder (root is the superuser's name as well), so that each gets
+# VLN_PROGRAM_PREFIX, vln- by default. install(PROGRAMS) renames but does not strip, which
+# --strip and make package then do here.
 foreach(program fibonacci factorial root)
-  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  if(NOT TARGET ${program})
+    continue()
+  endif()
+  set(as ${VLN_PROGRAM_PREFIX}${program})
+  install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${as})
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\"
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${as}\" COMMAND_ERROR_IS_FATAL ANY)
+endif()")
 endforeach()
+
+# The man pages (see man/CMakeLists.txt), each in its section's folder.
+foreach(page IN LISTS VLN_MAN_FILES)
+  string(REGEX MATCH "\\.([0-9])(\\.gz)?$" ignored ${page})
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${CMAKE_MATCH_1})
+endforeach()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

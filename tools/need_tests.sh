@@ -12,6 +12,21 @@ case $preset in
 esac
 
 source tools/need.sh
+# make package and its check need no test packages, but dpkg-shlibdeps, file and lintian.
+case $preset in
+  package | test-package)
+    need_command g++ g++
+    need_command cmake cmake
+    need_command dpkg-shlibdeps dpkg-dev
+    need_command file file
+    if [[ $preset == test-package ]]; then
+      need_command pkg-config pkg-config
+      need_command lintian lintian
+    fi
+    install_missing
+    exit 0
+    ;;
+esac
 case $preset in
   clang | fuzz) need_command clang++ clang ;;
   clang-* | release-clang-*) need_command "clang++-${preset##*-}" "clang-${preset##*-}" ;;

@@ -8,6 +8,9 @@
 namespace programs {
 namespace {
 
+// The name in the build tree, which is also that of the manual's source.
+std::string_view plain_name;
+
 void Help(std::string_view dialogue) {
   const std::string name(platform::ProgramName());
   platform::WriteText("Usage: " + name + " [--help | --version]\n");
@@ -16,7 +19,8 @@ void Help(std::string_view dialogue) {
       "Exit status: 0 at a normal end; 1 after an error of the unit, a failed write or\n"
       "when memory runs out; 2 for a number that cannot be read or a wrong argument;\n"
       "141 (killed by SIGPIPE) when the reader of a pipe to it has gone.\n");
-  platform::WriteText("Manual: man " + name + " (man/" + name + ".1 in the sources).\n");
+  platform::WriteText("Manual: man " + name + " (man/" + std::string(plain_name) +
+                      ".1 in the sources).\n");
 }
 
 // The argument as it can be shown on one line: control characters become '?'.
@@ -29,6 +33,14 @@ std::string Shown(std::string_view argument) {
 }
 
 }  // namespace
+
+void SetName(std::string_view name, int argc, char** argv) {
+  plain_name = name;
+  const std::string installed = VLN_PROGRAM_PREFIX + std::string(name);
+  std::string_view started = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  started = started.substr(started.find_last_of('/') + 1);
+  platform::SetProgramName(started == installed ? installed : name);
+}
 
 void ReadArguments(int argc, char** argv, std::string_view dialogue) {
   if (argc <= 1) return;

@@ -16,7 +16,7 @@ constexpr const char* kRule = "--------------------------------";
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::SetProgramName("factorial");
+  programs::SetName("factorial", argc, argv);
   platform::StartConsole();
   platform::GatherPipedOutput();
   platform::HoldOutputLock();

@@ -26,7 +26,7 @@ vln::Vln* NewNumber(std::int16_t capacity) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::SetProgramName("fibonacci");
+  programs::SetName("fibonacci", argc, argv);
   platform::StartConsole();
   platform::GatherPipedOutput();
   platform::HoldOutputLock();

@@ -29,7 +29,7 @@ std::int16_t TenExponent(std::int16_t p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::SetProgramName("root");
+  programs::SetName("root", argc, argv);
   platform::StartConsole();
   platform::GatherPipedOutput();
   platform::HoldOutputLock();

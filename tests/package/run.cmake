@@ -1,14 +1,15 @@
-# Installs a build tree into a fresh prefix, then builds the consumer project against it twice,
-# once through the CMake package and once through pkg-config, and checks what it prints. A
-# consumer written for 1.x (consumer_1) must fail both ways, with the reason in its messages.
+# Installs a build tree into a fresh prefix, or unpacks a .deb, then checks the programs and
+# pages there and builds the consumer project against it twice, once through the CMake package
+# and once through pkg-config, and checks what it prints. A consumer written for 1.x
+# (consumer_1) must fail both ways, with the reason in its messages.
 #
-#   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch> -DCXX=<compiler> -DVERSION=<x.y.z>
-#         -DPKG_CONFIG=<pkg-config> [-DCONFIG=<config>] [-DGENERATOR=<generator>]
-#         [-DCXXFLAGS=<flags>] [-DLDFLAGS=<flags>] [-DTOOLCHAIN_FILE=<file>]
-#         [-DEMULATOR=<command that runs a target program>] -P run.cmake
+#   cmake -DBUILD_DIR=<build tree> | -DDEB=<.deb>   -DWORK_DIR=<scratch> -DCXX=<compiler>
+#         -DVERSION=<x.y.z> -DPROGRAM_PREFIX=<vln-> -DPKG_CONFIG=<pkg-config>
+#         [-DCONFIG=<config>] [-DGENERATOR=<generator>] [-DCXXFLAGS=<flags>] [-DLDFLAGS=<flags>]
+#         [-DTOOLCHAIN_FILE=<file>] [-DEMULATOR=<command that runs a target program>] -P run.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(required BUILD_DIR WORK_DIR CXX VERSION PKG_CONFIG)
+foreach(required WORK_DIR CXX VERSION PROGRAM_PREFIX PKG_CONFIG)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "${required} is not set")
   endif()
@@ -36,9 +37,15 @@ set(config_args)
 if(CONFIG)
   set(config_args --config ${CONFIG})
 endif()
-run(ignored ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_args})
+if(DEB)
+  # The package's files under a scratch root, its /usr as the prefix.
+  run(ignored dpkg-deb -x ${DEB} ${WORK_DIR}/root)
+  set(prefix ${WORK_DIR}/root/usr)
+else()
+  run(ignored ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_args})
+endif()
 
-foreach(file include/vln/vln.hpp include/vln/sink.hpp)
+foreach(file include/vln/vln.hpp include/vln/sink.hpp share/doc/vln/copyright)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -52,9 +59,20 @@ file(GLOB_RECURSE console_libraries ${prefix}/*vln_platform* ${prefix}/*vln_cons
 if(console_libraries)
   message(FATAL_ERROR "the console is installed: ${console_libraries}")
 endif()
-foreach(page fibonacci factorial root)
-  if(NOT EXISTS ${prefix}/share/man/man1/${page}.1)
-    message(FATAL_ERROR "not installed: share/man/man1/${page}.1")
+# The programs under their installed names, which they call themselves; the man pages, maybe
+# gzipped, and the changelog.
+foreach(program fibonacci factorial root)
+  set(as ${PROGRAM_PREFIX}${program})
+  run(version ${emulator} ${prefix}/bin/${as} --version)
+  if(NOT version STREQUAL "${as} (vln) ${VERSION}\n")
+    message(FATAL_ERROR "bin/${as} --version gives '${version}'")
+  endif()
+endforeach()
+foreach(file man1/${PROGRAM_PREFIX}fibonacci.1 man1/${PROGRAM_PREFIX}factorial.1
+    man1/${PROGRAM_PREFIX}root.1 man3/vln.3 ../doc/vln/changelog)
+  file(GLOB found ${prefix}/share/man/${file} ${prefix}/share/man/${file}.gz)
+  if(NOT found)
+    message(FATAL_ERROR "not installed: share/man/${file}")
   endif()
 endforeach()
 foreach(file include/vln/internal.hpp include/platform/fake_services.hpp)

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """The command line of one program, end to end: --help and --version answer on stdout with exit
 code 0 and nothing of the dialogue; any other argument leaves stdout empty, one usage line on
-stderr and exit code 2. Each case compares the whole stdout, the whole stderr and the exit code.
+stderr and exit code 2. Each case compares the whole stdout, the whole stderr and the exit code. The program runs
+under its own name, under the name it is installed as (PREFIX and its name), which its messages
+then use, and under another name, which they do not.
 
-    arguments_test.py PROGRAM VERSION
+    arguments_test.py PROGRAM VERSION PREFIX
 """
 
+import os
 import pathlib
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
 from target import command  # noqa: E402
@@ -26,25 +30,24 @@ DIALOGUE = {
 }
 
 
-def help_text(name):
+def help_text(name, plain):
     return (f"Usage: {name} [--help | --version]\n"
-            + DIALOGUE[name]
+            + DIALOGUE[plain]
             + "Exit status: 0 at a normal end; 1 after an error of the unit, a failed write or\n"
             "when memory runs out; 2 for a number that cannot be read or a wrong argument;\n"
             "141 (killed by SIGPIPE) when the reader of a pipe to it has gone.\n"
-            f"Manual: man {name} (man/{name}.1 in the sources).\n")
+            f"Manual: man {name} (man/{plain}.1 in the sources).\n")
 
 
 def usage_error(name, shown):
     return f"{name}: unexpected argument '{shown}'; usage: {name} [--help | --version]\n"
 
 
-def main():
-    program, version = sys.argv[1], sys.argv[2]
-    name = pathlib.Path(program).name
+def check(program, name, plain, version):
+    """The failures of the cases for a program that calls itself name."""
     # (arguments, stdout, stderr, exit code)
     cases = [
-        (["--help"], help_text(name), "", 0),
+        (["--help"], help_text(name, plain), "", 0),
         (["--version"], f"{name} (vln) {version}\n", "", 0),
         (["--hepl"], "", usage_error(name, "--hepl"), 2),
         (["-h"], "", usage_error(name, "-h"), 2),
@@ -62,8 +65,20 @@ def main():
         got = (run.stdout.decode(errors="replace"), run.stderr.decode(errors="replace"),
                run.returncode)
         if got != (out, err, code):
-            failures.append(f"{args!r}: got stdout {got[0]!r}, stderr {got[1]!r}, exit code "
-                            f"{got[2]}; expected {out!r}, {err!r}, {code}")
+            failures.append(f"{program} {args!r}: got stdout {got[0]!r}, stderr {got[1]!r}, "
+                            f"exit code {got[2]}; expected {out!r}, {err!r}, {code}")
+    return failures
+
+
+def main():
+    program, version, prefix = sys.argv[1], sys.argv[2], sys.argv[3]
+    plain = pathlib.Path(program).name
+    failures = check(program, plain, plain, version)
+    with tempfile.TemporaryDirectory() as scratch:
+        for started_as, name in [(prefix + plain, prefix + plain), ("x" + plain, plain)]:
+            link = os.path.join(scratch, started_as)
+            os.symlink(os.path.abspath(program), link)
+            failures += check(link, name, plain, version)
     for failure in failures:
         print(failure)
     return 1 if failures else 0

@@ -85,6 +85,10 @@ class NeedTest(unittest.TestCase):
              1, installing.format("libgmp-dev") + "installing 1 packages with what they depend on\n",
              "apt-get install libgmp-dev failed\n",
              ["update -q", "install -s libgmp-dev", "install -y -q libgmp-dev"]),
+            ("package", 1000, ["g++", "cmake", "file"], [], False,
+             1, "", refusal.format("dpkg-dev"), []),
+            ("test-package", 1000, [], [], False,
+             1, "", refusal.format("g++ cmake dpkg-dev file pkg-config lintian"), []),
             ("i386", 1000, [], [], False,
              1, "", refusal.format("g++-i686-linux-gnu pkg-config libgtest-dev"), []),
         ]
