@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 preset=${1:-default}
 runs=${2:-30}
-tests=${3:-'^(faults\.|keyboard\.|platform_keyboard_test$)'}
+tests=${3:-'^(faults\.|keyboard\.|platform_keyboard_(strace_)?test$)'}
 busy=${STRESS_BUSY:-8}
 cpus=${STRESS_CPUS:-$(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0))[:2], sep=",")')}
 build=build

@@ -4,7 +4,7 @@
 Each test runs the probe on a pseudo-terminal of its own, as the foreground job of a stand-in
 for the shell (tests/support/pty_session.py).
 
-Usage: keyboard_test.py PATH_TO_CONSOLE_PROBE
+Usage: keyboard_test.py PATH_TO_CONSOLE_PROBE [KeyboardTest | UnderStraceTest]
 """
 import os
 import pathlib
@@ -16,7 +16,7 @@ import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
 from pty_session import LFLAG, Session, in_edit_mode  # noqa: E402
-from target import EMULATOR, command  # noqa: E402
+from target import EMULATOR, command, run_tests  # noqa: E402
 
 PROBE = None
 
@@ -41,7 +41,7 @@ def delayed(call, microseconds):
 SLOW = delayed("ioctl", 100000)
 
 
-class KeyboardTest(unittest.TestCase):
+class ProbeTestCase(unittest.TestCase):
     def run_probe(self, steps, stdout_path="", under=()):
         terminal = Session(list(under) + command(PROBE, *steps), stdout_path)
         self.addCleanup(terminal.close)
@@ -55,6 +55,8 @@ class KeyboardTest(unittest.TestCase):
         self.assertEqual(terminal.mode(), terminal.mode_before, "the terminal's mode was not put back")
         return rest
 
+
+class KeyboardTest(ProbeTestCase):
     def test_key_without_enter_stops_the_listing_and_starts_the_next_line(self):
         # (keys typed during the listing, keys typed at the prompt, the line shown, value read)
         cases = [(b"7", b"\r", b"7\n", 7),
@@ -249,7 +251,30 @@ class KeyboardTest(unittest.TestCase):
         os.kill(terminal.pid, signal.SIGTERM)
         self.assertEqual(self.assert_ended(terminal, "signal 15"), b"", "drawn in the background")
 
-    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
+    def test_a_stop_and_fg_after_the_look_at_the_flag_still_redraws_the_line(self):
+        # The probe stops itself in its second wait for keys, the one after the key "4", just
+        # after it has looked at the flag that a continue sets and before it waits, by a stop
+        # that cannot be caught or by SIGTSTP as Ctrl-Z sends it: the continue that fg sends
+        # must still cut that wait short.
+        for stop in ("stop-in-wait:2", "tstp-in-wait:2"):
+            with self.subTest(stop=stop):
+                terminal = self.run_probe(["write:Enter - ", stop, "read"])
+                terminal.expect(b"Enter - ")
+                terminal.wait_reading()
+                terminal.type(b"4")
+                terminal.expect(b"4")
+                self.assertEqual(terminal.next_status(), "stopped")
+                terminal.foreground()
+                terminal.expect(b"4")  # shown again without a key to wake the probe
+                terminal.type(b"2\r")
+                terminal.expect(b"2\nread 42\n")
+                self.assert_ended(terminal, "exit 0")
+
+
+# The cases that run the probe under strace, which makes its system calls longer or ends it
+# in them; a ctest entry of their own, skipped without strace.
+@unittest.skipUnless(shutil.which("strace"), "strace is not installed")
+class UnderStraceTest(ProbeTestCase):
     def test_a_continue_just_before_the_wait_for_keys_still_redraws_the_line(self):
         # The continue comes while the probe is inside a call made 300 ms longer: the write that
         # shows the key, whose handler then runs before the wait; or a change of the signal mask,
@@ -270,26 +295,6 @@ class KeyboardTest(unittest.TestCase):
                 terminal.expect(b"2\nread 42\n")
                 self.assert_ended(terminal, "exit 0")
 
-    def test_a_stop_and_fg_after_the_look_at_the_flag_still_redraws_the_line(self):
-        # The probe stops itself in its second wait for keys, the one after the key "4", just
-        # after it has looked at the flag that a continue sets and before it waits, by a stop
-        # that cannot be caught or by SIGTSTP as Ctrl-Z sends it: the continue that fg sends
-        # must still cut that wait short.
-        for stop in ("stop-in-wait:2", "tstp-in-wait:2"):
-            with self.subTest(stop=stop):
-                terminal = self.run_probe(["write:Enter - ", stop, "read"])
-                terminal.expect(b"Enter - ")
-                terminal.wait_reading()
-                terminal.type(b"4")
-                terminal.expect(b"4")
-                self.assertEqual(terminal.next_status(), "stopped")
-                terminal.foreground()
-                terminal.expect(b"4")  # shown again without a key to wake the probe
-                terminal.type(b"2\r")
-                terminal.expect(b"2\nread 42\n")
-                self.assert_ended(terminal, "exit 0")
-
-    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
     def test_keys_typed_as_the_edit_mode_begins_are_shown_once(self):
         # Every call on the terminal takes 100 ms longer under strace, so that the keys come
         # while the probe switches its terminal: one typed while the terminal still echoes
@@ -306,7 +311,6 @@ class KeyboardTest(unittest.TestCase):
                                  before + at_switch.replace(b"\x7f", b"\b \b").replace(b"\r", b"\n"))
                 self.assert_ended(terminal, "exit 0")
 
-    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
     def test_a_signal_as_the_edit_mode_begins_puts_the_mode_back(self):
         # The signal comes as soon as the edit mode shows, while the probe is still in the call
         # that set it (100 ms longer under strace).
@@ -317,7 +321,6 @@ class KeyboardTest(unittest.TestCase):
                 os.kill(terminal.reader(), sig)
                 self.assert_ended(terminal, "signal %d" % sig)
 
-    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
     def test_an_ending_signal_at_any_call_on_signals_or_the_terminal_ends_the_probe_by_it(self):
         # The signal comes with the k-th call of one kind, for every k, from the start of the
         # probe (its handlers are installed as it first uses the console) through the switch to
@@ -346,4 +349,4 @@ class KeyboardTest(unittest.TestCase):
 
 if __name__ == "__main__":
     PROBE = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    run_tests()

@@ -2,6 +2,11 @@
 emulator, which CTest passes in VLN_EMULATOR (the command's start, blank-separated)."""
 import os
 import shlex
+import sys
+import unittest
+
+# The exit code that a test's CTest entry takes as skipped (its SKIP_RETURN_CODE).
+SKIPPED = 77
 
 EMULATOR = shlex.split(os.environ.get("VLN_EMULATOR", ""))
 
@@ -15,3 +20,11 @@ def address_bits(program):
     """32 or 64: the width of the addresses and sizes of program, by the class in its ELF header."""
     with open(program, "rb") as elf:
         return 32 if elf.read(5)[4] == 1 else 64
+
+
+def run_tests():
+    """unittest.main, with SKIPPED as the exit code when every test that ran was skipped."""
+    result = unittest.main(exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(SKIPPED if result.testsRun and len(result.skipped) == result.testsRun else 0)
