@@ -49,10 +49,10 @@ endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vln.pc.in ${PROJECT_BINARY_DIR}/vln.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vln.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# The programs, under their installed names: root and the like are words too general for a
-# system's bin folder (root is the superuser's name as well), so that each gets
-# VLN_PROGRAM_PREFIX, vln- by default. install(PROGRAMS) renames but does not strip, which
-# --strip and make package then do here.
+# The programs, under their installed names, and their man pages (see man/CMakeLists.txt): root
+# and the like are words too general for a system's bin folder (root is the superuser's name as
+# well), so that each gets VLN_PROGRAM_PREFIX, vln- by default. install(PROGRAMS) renames but does
+# not strip, which --strip and make package then do here.
 foreach(program fibonacci factorial root)
   if(NOT TARGET ${program})
     continue()
@@ -63,12 +63,8 @@ foreach(program fibonacci factorial root)
   execute_process(COMMAND \"${CMAKE_STRIP}\"
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${as}\" COMMAND_ERROR_IS_FATAL ANY)
 endif()")
+  install(FILES ${VLN_MAN_DIR}/${as}.1${VLN_MAN_SUFFIX} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-
-# The man pages (see man/CMakeLists.txt), each in its section's folder.
-foreach(page IN LISTS VLN_MAN_FILES)
-  string(REGEX MATCH "\\.([0-9])(\\.gz)?$" ignored ${page})
-  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${CMAKE_MATCH_1})
-endforeach()
+install(FILES ${VLN_MAN_DIR}/vln.3${VLN_MAN_SUFFIX} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

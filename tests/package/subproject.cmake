@@ -1,7 +1,8 @@
 # Builds tests/package/subproject, another project that takes vln's sources in as a subproject,
 # without GoogleTest, GMP (pkg-config) or Python, and checks that it builds the library alone
 # (none of vln's programs or tests) and that the consumer prints what it should. FetchContent
-# clones a scratch git repository of the sources as they are now, committed or not.
+# clones a scratch git repository of the sources as they are now, committed or not. With
+# add_subdirectory, VLN_INSTALL=ON then adds vln's install rules: the library, not the programs.
 #
 #   cmake -DHOW=add_subdirectory|FetchContent -DSOURCE_DIR=<vln's sources> -DWORK_DIR=<scratch>
 #         -DCXX=<compiler> -DGENERATOR=<generator> [-DGIT=<git>] -P subproject.cmake
@@ -45,4 +46,19 @@ if(extra)
   message(FATAL_ERROR "${HOW}: vln built more than its library:\n${extra}")
 endif()
 check_consumer(${HOW} ${tree}/vln_consumer)
+
+if(HOW STREQUAL "add_subdirectory")
+  run(ignored ${CMAKE_COMMAND} -DVLN_INSTALL=ON ${tree})
+  run(ignored ${CMAKE_COMMAND} --build ${tree} --parallel 8)
+  run(ignored ${CMAKE_COMMAND} --install ${tree} --prefix ${WORK_DIR}/prefix)
+  set(prefix ${WORK_DIR}/prefix)
+  file(GLOB installed ${prefix}/include/vln/vln.hpp ${prefix}/lib*/libvln.a
+    ${prefix}/lib*/cmake/vln/vlnConfig.cmake ${prefix}/share/man/man3/vln.3*)
+  list(LENGTH installed count)
+  if(NOT count EQUAL 4 OR EXISTS ${prefix}/bin)
+    file(GLOB_RECURSE all RELATIVE ${prefix} ${prefix}/*)
+    message(FATAL_ERROR "${HOW} with VLN_INSTALL=ON installed:\n${all}")
+  endif()
+  message(STATUS "${HOW} with VLN_INSTALL=ON: the library installed, not the programs")
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
