@@ -57,7 +57,7 @@ set(CPACK_PACKAGE_DESCRIPTION
   "Fibonacci sequence, vln-factorial lists factorials and vln-root prints\n"
   "square roots to a chosen number of decimal places.\n"
   "\n"
-  "The package holds the programs, the static libraries and headers, a CMake\n"
+  "The package holds the programs, the static library and its headers, a CMake\n"
   "package (vln::vln) and vln.pc for pkg-config, and the manual pages.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
