@@ -72,6 +72,7 @@ install:
 package:
 	@bash tools/need_tests.sh package
 	@$(MAKE) build PRESET=package
+	@rm -rf build/package/packages # only this version's
 	@cd build/package && cpack -G "DEB;TGZ" --config CPackConfig.cmake
 
 test-package: package
