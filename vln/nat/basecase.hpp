@@ -1,13 +1,16 @@
 // Schoolbook products for x86-64 with bmi2 and adx, each one assembler routine for the whole
-// product (vln/nat/basecase_amd64.cpp). mul.cpp runs them in place of its C++ rows where
+// product (vln/nat/x86_64/basecase.S). mul.cpp runs them in place of its C++ rows where
 // use_amd64_basecase says so; tests call them directly.
 #pragma once
 
+#include <cstddef>
+
 #include "vln/nat/nat.hpp"
 
-// The routines follow the System V calling convention (64-bit pointers and longs) and ELF's
-// assembler directives.
-#if defined(__x86_64__) && defined(__LP64__) && defined(__ELF__)
+// The routines follow the System V calling convention, on Windows too, where sysv_abi has the
+// compiler save what that convention leaves to the callee; counts are 64 bits wide. They are
+// assembled only for 64-bit x86-64 and not in the build that pins the portable kernels.
+#if defined(__x86_64__) && !defined(__ILP32__) && !defined(VLN_PORTABLE_KERNELS)
 #define VLN_HAVE_AMD64_BASECASE 1
 #else
 #define VLN_HAVE_AMD64_BASECASE 0
@@ -15,11 +18,14 @@
 
 #if VLN_HAVE_AMD64_BASECASE
 extern "C" {
-void vln_amd64_mul_basecase(vln::nat::Limb* r, const vln::nat::Limb* a, long an,
-                            const vln::nat::Limb* b, long bn);
-void vln_amd64_sqr_basecase(vln::nat::Limb* r, const vln::nat::Limb* a, long n);
-void vln_amd64_mul_rows(vln::nat::Limb* r, const vln::nat::Limb* c, long n, const vln::nat::Limb* a,
-                        long an, long add);
+__attribute__((sysv_abi)) void vln_amd64_mul_basecase(vln::nat::Limb* r, const vln::nat::Limb* a,
+                                                      std::ptrdiff_t an, const vln::nat::Limb* b,
+                                                      std::ptrdiff_t bn);
+__attribute__((sysv_abi)) void vln_amd64_sqr_basecase(vln::nat::Limb* r, const vln::nat::Limb* a,
+                                                      std::ptrdiff_t n);
+__attribute__((sysv_abi)) void vln_amd64_mul_rows(vln::nat::Limb* r, const vln::nat::Limb* c,
+                                                  std::ptrdiff_t n, const vln::nat::Limb* a,
+                                                  std::ptrdiff_t an, std::ptrdiff_t add);
 }
 #endif
 
