@@ -6,7 +6,7 @@ BUILD_DIR = $(if $(filter default,$(PRESET)),build,build/$(PRESET))
 # No "Entering/Leaving directory" lines from the make that CMake's build runs.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: tune all configure build test test-sanitize test-clang test-newer-clang test-clang-15 test-clang-16 \
+.PHONY: tune all configure build test test-sanitize test-cet test-clang test-newer-clang test-clang-15 test-clang-16 \
 	test-cross test-i386 test-s390x test-aarch64 \
 	test-stress run install package test-package bench bench-record fuzz clean
 
@@ -28,6 +28,10 @@ test:
 
 test-sanitize:
 	@$(MAKE) test PRESET=sanitize
+
+# The whole suite built with -fcf-protection=full: endbr64 and shadow-stack marks throughout.
+test-cet:
+	@$(MAKE) test PRESET=cet
 
 test-clang:
 	@$(MAKE) test PRESET=clang

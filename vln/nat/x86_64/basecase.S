@@ -23,10 +23,27 @@
 #ifdef __ELF__
 #define VLN_FUNCTION(name) .globl name; .hidden name; .type name, @function; name:
 #define VLN_END(name) .size name, .-name
+// A table of jump targets, each in a read-only section of its own.
+#define VLN_TABLE(name) .section .rodata.name, "a", @progbits
 #else
 #define VLN_FUNCTION(name) .globl name; name:
 #define VLN_END(name)
+#define VLN_TABLE(name) .section .rdata, "dr"
 #endif
+
+// Where the build protects indirect branches (-fcf-protection, __CET__ bit 0), every place that
+// an indirect jump or call reaches begins with endbr64: the entry points and every target in the
+// tables of jump targets, which are all the jumps computed here. The property note at the end
+// says so then, and not otherwise.
+#if defined(__CET__) && (__CET__ & 1)
+#define VLN_LANDING endbr64
+#else
+#define VLN_LANDING
+#endif
+
+// The positions of the unrolled rows of a square.
+#define VLN_POSITIONS 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, \
+  20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39
 
 	.text
 
@@ -282,6 +299,7 @@
 	.p2align 4
 .Lvln_mf_\n\m:
 	.cfi_startproc
+	VLN_LANDING
 	vln_mf_save \n
 	mov (%rcx), %rdx
 	xor %r11d, %r11d
@@ -303,6 +321,7 @@
 	.endr
 
 // The offsets of the products (n, m) from the table, at 4·(7·(n-1) + m-1); m > n has none.
+	VLN_TABLE(vln_mf_table)
 	.p2align 2
 .Lvln_mf_table:
 	.irp n, 1, 2, 3, 4, 5, 6, 7
@@ -314,6 +333,7 @@
 	.endif
 	.endr
 	.endr
+	.text
 
 // Products of a long operand by a piece of up to 7 limbs in the same registers: a piece c of n
 // limbs times a of any length, row j being a[j] · c, so that the running row again stays in
@@ -376,6 +396,7 @@
 	.p2align 4
 .Lvln_mr_\n\add:
 	.cfi_startproc
+	VLN_LANDING
 	vln_mf_save \n
 	lea -8(%rcx,%r8,8), %r11
 	push %r11
@@ -420,18 +441,21 @@
 	.endr
 
 // The offsets of the pieces' products (n, add) from the table, at 4·(2·(n-1) + add).
+	VLN_TABLE(vln_mr_table)
 	.p2align 2
 .Lvln_mr_table:
 	.irp n, 1, 2, 3, 4, 5, 6, 7
 	.long .Lvln_mr_\n\()0 - .Lvln_mr_table
 	.long .Lvln_mr_\n\()1 - .Lvln_mr_table
 	.endr
+	.text
 
 // void vln_amd64_mul_rows(r = rdi, c = rsi, n = rdx, a = rcx, an = r8, add = r9), 1 <= n <= 7,
 // an >= 1, add 0 or 1: r[0..an+n) := a · c, plus r[0..an) where add is 1.
 	.p2align 5
 VLN_FUNCTION(vln_amd64_mul_rows)
 	.cfi_startproc
+	VLN_LANDING
 	lea -2(%r9,%rdx,2), %r9
 	lea .Lvln_mr_table(%rip), %rax
 	movslq (%rax,%r9,4), %r9
@@ -473,6 +497,7 @@ VLN_END(vln_amd64_mul_rows)
 	.p2align 5
 VLN_FUNCTION(vln_amd64_mul_basecase)
 	.cfi_startproc
+	VLN_LANDING
 	cmp $7, %rdx
 	ja 1f
 	lea (,%rdx,8), %r9
@@ -528,38 +553,56 @@ VLN_END(vln_amd64_mul_basecase)
 	jmp .Lvln_sb_row\next
 	.endm
 
-// The products of a later row unrolled in full over \u positions (\u even), position p at limb
-// p-\u from the ends of a (rsi) and of the row (r9); high halves in r12 at even positions, rbx at
-// odd. Each position is 32 bytes long (every displacement 32 bits wide), so a row of length L
-// enters 32·L bytes before the end.
-	.macro vln_sqr_unrolled u
-	.set .Lvln_su_at, -8*(\u)
-	.rept (\u)/2
-	{disp32} mulx .Lvln_su_at(%rsi), %r11, %r12
+// Position \p of a later row unrolled in full over \u positions (\u even), at limb p-\u from
+// the ends of a (rsi) and of the row (r9); high halves in r12 at even positions, rbx at odd. A
+// row of length L enters at position \u-L, through the table .Lvln_su_table.
+	.macro vln_su_position p, u
+	.if (\p) < (\u)
+.Lvln_su_a\p:
+	VLN_LANDING
+	.if ((\p) % 2) == 0
+	{disp32} mulx -8*((\u)-(\p))(%rsi), %r11, %r12
 	adox %rbx, %r11
-	{disp32} adcx .Lvln_su_at(%r9), %r11
-	{disp32} mov %r11, .Lvln_su_at(%r9)
-	{disp32} mulx .Lvln_su_at+8(%rsi), %r11, %rbx
+	{disp32} adcx -8*((\u)-(\p))(%r9), %r11
+	{disp32} mov %r11, -8*((\u)-(\p))(%r9)
+	.else
+	{disp32} mulx -8*((\u)-(\p))(%rsi), %r11, %rbx
 	adox %r12, %r11
-	{disp32} adcx .Lvln_su_at+8(%r9), %r11
-	{disp32} mov %r11, .Lvln_su_at+8(%r9)
-	.set .Lvln_su_at, .Lvln_su_at+16
-	.endr
+	{disp32} adcx -8*((\u)-(\p))(%r9), %r11
+	{disp32} mov %r11, -8*((\u)-(\p))(%r9)
+	.endif
+	.endif
 	.endm
 
-// The first row the same way over \u positions (\u even), storing its products: 22 bytes a
-// position.
-	.macro vln_sqr_unrolled_first u
-	.set .Lvln_su_at, -8*(\u)
-	.rept (\u)/2
-	{disp32} mulx .Lvln_su_at(%rsi), %r11, %r12
+// Position \p of the first row the same way, storing its products; its table is
+// .Lvln_su_first_table.
+	.macro vln_su_first_position p, u
+	.if (\p) < (\u)
+.Lvln_su_f\p:
+	VLN_LANDING
+	.if ((\p) % 2) == 0
+	{disp32} mulx -8*((\u)-(\p))(%rsi), %r11, %r12
 	adcx %rbx, %r11
-	{disp32} mov %r11, .Lvln_su_at(%r9)
-	{disp32} mulx .Lvln_su_at+8(%rsi), %r11, %rbx
+	{disp32} mov %r11, -8*((\u)-(\p))(%r9)
+	.else
+	{disp32} mulx -8*((\u)-(\p))(%rsi), %r11, %rbx
 	adcx %r12, %r11
-	{disp32} mov %r11, .Lvln_su_at+8(%r9)
-	.set .Lvln_su_at, .Lvln_su_at+16
+	{disp32} mov %r11, -8*((\u)-(\p))(%r9)
+	.endif
+	.endif
+	.endm
+
+// The table \name of the \u positions \at\()0... of a row, its base \name\()_end after the
+// last entry: a row of length L enters at the entry 4·L bytes before it.
+	.macro vln_su_table name, at, u
+	VLN_TABLE(\name)
+	.p2align 2
+	.irp p, VLN_POSITIONS
+	.if \p < \u
+	.long \at\p - .L\name\()_end
+	.endif
 	.endr
+.L\name\()_end:
 	.endm
 
 // Squares of a fixed length \n in straight lines, each offset known when assembled: no index, no
@@ -640,6 +683,7 @@ VLN_END(vln_amd64_mul_basecase)
 // r[0..2n) := a[0..n)^2 for n = \n; the label .Lvln_sb_\n.
 	.macro vln_sqr_fixed n
 .Lvln_sb_\n:
+	VLN_LANDING
 	xor %r10d, %r10d
 	vln_sqf_rows 0, \n
 	mov (%rsi), %rdx
@@ -665,6 +709,7 @@ VLN_END(vln_amd64_mul_basecase)
 	.p2align 5
 VLN_FUNCTION(vln_amd64_sqr_basecase)
 	.cfi_startproc
+	VLN_LANDING
 	cmp $4, %rdx
 	ja .Lvln_sb_fixed
 	je .Lvln_sb_4
@@ -792,12 +837,14 @@ VLN_FUNCTION(vln_amd64_sqr_basecase)
 	movslq -20(%rax,%rdx,4), %rcx
 	add %rax, %rcx
 	jmp *%rcx
+	VLN_TABLE(vln_sb_table)
 	.p2align 2
 .Lvln_sb_table:
 	.long .Lvln_sb_5 - .Lvln_sb_table
 	.long .Lvln_sb_6 - .Lvln_sb_table
 	.long .Lvln_sb_7 - .Lvln_sb_table
 	.long .Lvln_sb_8 - .Lvln_sb_table
+	.text
 	vln_sqr_fixed 5
 	vln_sqr_fixed 6
 	vln_sqr_fixed 7
@@ -813,35 +860,39 @@ VLN_FUNCTION(vln_amd64_sqr_basecase)
 	inc %r10
 	cmp $40, %r8
 	ja .Lvln_sb_looped
-	imul $22, %r10, %r11
-	lea .Lvln_su_first_end(%rip), %rcx
+	lea .Lvln_su_first_table_end(%rip), %rcx
+	movslq (%rcx,%r10,4), %r11
 	add %rcx, %r11
 	xor %ebx, %ebx
 	xor %r12d, %r12d
 	jmp *%r11
-	vln_sqr_unrolled_first 40
-.Lvln_su_first_end:
+	.irp p, VLN_POSITIONS
+	vln_su_first_position \p, 40
+	.endr
 	adc $0, %rbx
 	mov %rbx, (%r9)
-	lea .Lvln_su_end(%rip), %rcx
+	lea .Lvln_su_table_end(%rip), %rcx
 .Lvln_su_row:
 	inc %r10
 	jz .Lvln_sb_diagonal
 	lea 8(%r9), %r9
 	mov -8(%rsi,%r10,8), %rdx
-	mov %r10, %r11
-	shl $5, %r11
+	movslq (%rcx,%r10,4), %r11
 	add %rcx, %r11
 	xor %ebx, %ebx
 	xor %r12d, %r12d
 	jmp *%r11
-	vln_sqr_unrolled 38
-.Lvln_su_end:
+	.irp p, VLN_POSITIONS
+	vln_su_position \p, 38
+	.endr
 	mov $0, %r11d
 	adox %r11, %rbx
 	adcx %r11, %rbx
 	mov %rbx, (%r9)
 	jmp .Lvln_su_row
+	vln_su_table vln_su_first_table, .Lvln_su_f, 40
+	vln_su_table vln_su_table, .Lvln_su_a, 38
+	.text
 .Lvln_sb_looped:
 	vln_row_start
 	vln_enter .Lvln_sb_m0_0, .Lvln_sb_m1_1, .Lvln_sb_m2_2, .Lvln_sb_m3_3
@@ -897,4 +948,18 @@ VLN_END(vln_amd64_sqr_basecase)
 #ifdef __ELF__
 // The stack need not be executable.
 	.section .note.GNU-stack, "", @progbits
+// Where the build protects indirect branches (bit 0, IBT) or returns (bit 1, the shadow stack),
+// the property note says so: the endbr64 above, and calls and returns that always pair.
+#if defined(__CET__) && (__CET__ & 3)
+	.section .note.gnu.property, "a", @note
+	.p2align 3
+	.long 4                 // the owner's name, "GNU"
+	.long 16                // the property
+	.long 5                 // NT_GNU_PROPERTY_TYPE_0
+	.asciz "GNU"
+	.long 0xc0000002        // GNU_PROPERTY_X86_FEATURE_1_AND
+	.long 4
+	.long (__CET__ & 3)     // GNU_PROPERTY_X86_FEATURE_1_IBT = 1, _SHSTK = 2
+	.p2align 3
+#endif
 #endif
