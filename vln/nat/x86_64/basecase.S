@@ -553,9 +553,9 @@ VLN_END(vln_amd64_mul_basecase)
 	jmp .Lvln_sb_row\next
 	.endm
 
-// Position \p of a later row unrolled in full over \u positions (\u even), at limb p-\u from
-// the ends of a (rsi) and of the row (r9); high halves in r12 at even positions, rbx at odd. A
-// row of length L enters at position \u-L, through the table .Lvln_su_table.
+// Position \p of a later row unrolled in full over \u positions, at limb p-\u from the ends of
+// a (rsi) and of the row (r9); high halves in r12 at even positions, rbx at odd. A row of length
+// L enters at position \u-L, through the table vln_su_table.
 	.macro vln_su_position p, u
 	.if (\p) < (\u)
 .Lvln_su_a\p:
@@ -575,7 +575,7 @@ VLN_END(vln_amd64_mul_basecase)
 	.endm
 
 // Position \p of the first row the same way, storing its products; its table is
-// .Lvln_su_first_table.
+// vln_su_first_table.
 	.macro vln_su_first_position p, u
 	.if (\p) < (\u)
 .Lvln_su_f\p:
