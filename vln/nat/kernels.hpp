@@ -1,4 +1,4 @@
-// The two builds of the limb primitives behind vln/nat/nat.hpp: portable C++ (nat.cpp) and
+// The two builds of the limb primitives behind vln/nat/nat.hpp: portable C++ (portable.cpp) and
 // x86-64 with mulx/adcx/adox (amd64.cpp). The primitives of nat.hpp pick one once, at
 // start-up; tests call each build directly. Contracts are those of nat.hpp.
 #pragma once
