@@ -555,7 +555,8 @@ VLN_END(vln_amd64_mul_basecase)
 
 // Position \p of a later row unrolled in full over \u positions, at limb p-\u from the ends of
 // a (rsi) and of the row (r9); high halves in r12 at even positions, rbx at odd. A row of length
-// L enters at position \u-L, through the table vln_su_table.
+// L enters at position \u-L, through the table vln_su_table. Every displacement is 32 bits wide
+// (the shorter forms measured no faster).
 	.macro vln_su_position p, u
 	.if (\p) < (\u)
 .Lvln_su_a\p:
