@@ -7,7 +7,7 @@ BUILD_DIR = $(if $(filter default,$(PRESET)),build,build/$(PRESET))
 MAKEFLAGS += --no-print-directory
 
 .PHONY: tune all configure build test test-sanitize test-cet test-clang test-newer-clang test-clang-15 test-clang-16 \
-	test-cross test-i386 test-s390x test-aarch64 \
+	test-cross test-i386 test-s390x test-aarch64 test-armhf \
 	test-stress run install package test-package bench bench-record fuzz clean
 
 all: build
@@ -48,7 +48,7 @@ $(addprefix test-,$(NEWER_CLANGS)): test-%:
 # The whole suite built by a cross compiler for another target: 32-bit x86 runs natively, the
 # others under qemu-user. tools/need_cross.sh, which make test runs for them, installs what the
 # target needs.
-CROSS_TARGETS = i386 s390x aarch64
+CROSS_TARGETS = i386 s390x aarch64 armhf
 test-cross: $(addprefix test-,$(CROSS_TARGETS))
 
 $(addprefix test-,$(CROSS_TARGETS)): test-%:

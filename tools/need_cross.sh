@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Makes this machine ready for a cross build: tools/need_cross.sh TARGET (i386, s390x or aarch64,
-# the names of the CMake presets and of the toolchain files, which give the target's triplet,
-# Debian architecture and qemu-user program) installs the target's cross compiler, qemu-user and
-# GoogleTest's sources when they are missing, and unpacks Debian's libgmp-dev for the target into
-# build/sysroot/ARCH (ARCH as Debian names it), with pkg-config files that point into it. The
-# package is unpacked, not installed, so that the host's own libraries are never changed,
-# whichever libc version the target's needs. The tests link the target's programs statically, so
-# the static libraries are all it takes.
+# Makes this machine ready for a cross build: tools/need_cross.sh TARGET (i386, s390x, aarch64 or
+# armhf, the names of the CMake presets and of the toolchain files, which give the target's
+# triplet, Debian architecture and qemu-user program) installs the target's cross compiler,
+# qemu-user and GoogleTest's sources when they are missing, and unpacks Debian's libgmp-dev for
+# the target into build/sysroot/ARCH (ARCH as Debian names it), with pkg-config files that point
+# into it. The package is unpacked, not installed, so that the host's own libraries are never
+# changed, whichever libc version the target's needs. The tests link the target's programs
+# statically, so the static libraries are all it takes.
 set -euo pipefail
-target=${1:?usage: need_cross.sh i386|s390x|aarch64}
+target=${1:?usage: need_cross.sh i386|s390x|aarch64|armhf}
 cd "$(dirname "$0")/.."
 
 # The target's names, as its toolchain file sets them: set(VLN_<NAME> <value>).

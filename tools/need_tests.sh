@@ -8,7 +8,7 @@ preset=${1:-default}
 cd "${0%/*}/.."
 
 case $preset in
-  i386 | s390x | aarch64) exec "$BASH" tools/need_cross.sh "$preset" ;;
+  i386 | s390x | aarch64 | armhf) exec "$BASH" tools/need_cross.sh "$preset" ;;
 esac
 
 source tools/need.sh
