@@ -25,6 +25,7 @@
 #include "gmp_newton.hpp"
 #include "peers.hpp"
 #include "vln/nat/convert.hpp"
+#include "vln/nat/cpu.hpp"
 #include "vln/nat/ifma.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/vln.hpp"
@@ -869,10 +870,10 @@ Case SqrtCase(int n) {
 }
 
 // The ratio to GMP that long products aim at: well below GMP where the unit multiplies in
-// 52-bit digits (AVX-512 IFMA, unless VLN_NO_IFMA or the build turns them off), level with it
-// where mulx/adx is all there is.
+// 52-bit digits (AVX-512 IFMA, unless VLN_KERNELS, VLN_NO_IFMA or the build turns them off), level
+// with it where mulx/adx is all there is.
 double LongProductTarget() {
-  return vln::nat::use_ifma ? 0.8 : 1.0;
+  return vln::nat::cpu::RunsIfma() ? 0.8 : 1.0;
 }
 
 const std::vector<Case>& Cases() {

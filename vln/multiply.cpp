@@ -7,6 +7,7 @@
 #include "vln/internal.hpp"
 #include "vln/nat/basecase.hpp"
 #include "vln/nat/convert.hpp"
+#include "vln/nat/cpu.hpp"
 #include "vln/nat/mul.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/nat/power.hpp"
@@ -37,7 +38,7 @@ void StoreProduct(Vln& x, const nat::Nat& product, int m, std::int16_t sign);
 // b is a for a square (bn = an).
 bool MulIntoWords(Vln& acc, const nat::Limb* a, int an, const nat::Limb* b, int bn, bool square,
                   int max_words) {
-  if (!nat::use_amd64_basecase || an == 0 || bn == 0 || max_words < (an + bn) * kLimbWords)
+  if (!nat::cpu::RunsMulx() || an == 0 || bn == 0 || max_words < (an + bn) * kLimbWords)
     return false;
   auto* r = reinterpret_cast<nat::Limb*>(acc.Words);
   if (square) {

@@ -12,7 +12,7 @@
 #include <immintrin.h>
 #endif
 
-#include "vln/nat/kernels.hpp"
+#include "vln/nat/cpu.hpp"
 
 namespace vln {
 namespace {
@@ -69,12 +69,12 @@ struct Minus {
   }
 };
 
-#if defined(__x86_64__) && !defined(VLN_PORTABLE_KERNELS)
+#if defined(__x86_64__)
 // The chunks on x86-64: k chunks of r := a op b in assembler, the carry kept in the flags from
 // the first chunk to the last. The loop counts with inc, dec and lea and tests with jrcxz,
 // which leave the carry flag alone, so that it never has to be saved and restored: first the
 // k mod 4 single chunks, then turns of four. An index from -k up to 0 addresses all three
-// arrays from their ends. The build with portable kernels pins the C++ turns below instead.
+// arrays from their ends. The portable kernels (cpu.hpp) run the C++ turns below instead.
 // One instruction a line.
 // clang-format off
 #define VLN_CHUNK_LOOP(step)                      \
@@ -137,11 +137,6 @@ template <class Op>
 // Chunks from which a chain runs as two, where the processor has adx: below about 380 words
 // the setting up and the passing on of the carry cost more than the second chain saves.
 constexpr int kTwoChainChunks = 96;
-
-bool HasAdx() {
-  static const bool has = nat::amd64::Supported();
-  return has;
-}
 
 // Four chunks of each chain a turn, chain 1 on CF with adcx, chain 2 on OF with adox; lea and
 // jrcxz leave both flags alone. rcx counts from -chunks up to 0. A subtraction adds the
@@ -234,7 +229,6 @@ unsigned TwoChains(Word* r, const Word* a, const Word* b, int n, unsigned char c
 #define VLN_CHUNK_ASM 0
 #endif
 
-#if !VLN_CHUNK_ASM
 // Chunks per turn of the main loop. The loop's own count and test overwrite the flags, so the
 // carry leaves them once a turn; eight chunks a turn keep that cost small.
 constexpr int kTurnChunks = 8;
@@ -247,7 +241,6 @@ void ChunkTurn(Word* r, const Word* a, const Word* b, unsigned char& carry,
                Op::Step(LoadChunk(a + kChunkWords * k), LoadChunk(b + kChunkWords * k), carry))),
    ...);
 }
-#endif
 
 // r[0..n) := a[0..n) op b[0..n) with a carry passed from each word to the next; returns the
 // carry out. Words go singly until r reaches an 8-byte boundary (numbers share their
@@ -264,17 +257,19 @@ unsigned CarryChain(Word* r, const Word* a, const Word* b, int n) {
     for (int i = 0; i < head; ++i) r[i] = Op::Step(a[i], b[i], carry);
     r += head, a += head, b += head, n -= head;
 #if VLN_CHUNK_ASM
-    const int chunks = n / kChunkWords;
-    if (chunks >= kTwoChainChunks && HasAdx()) return TwoChains<Op>(r, a, b, n, carry);
-    ChunkLoop<Op>(r, a, b, chunks, carry);
-    r += kChunkWords * chunks, a += kChunkWords * chunks, b += kChunkWords * chunks;
-    n -= kChunkWords * chunks;
-#else
+    if (nat::cpu::RunsX86()) {
+      const int chunks = n / kChunkWords;
+      if (chunks >= kTwoChainChunks && nat::cpu::RunsMulx())
+        return TwoChains<Op>(r, a, b, n, carry);
+      ChunkLoop<Op>(r, a, b, chunks, carry);
+      r += kChunkWords * chunks, a += kChunkWords * chunks, b += kChunkWords * chunks;
+      n -= kChunkWords * chunks;
+    }
+#endif
     constexpr int kTurnWords = kTurnChunks * kChunkWords;
     for (; n >= kTurnWords; n -= kTurnWords, r += kTurnWords, a += kTurnWords, b += kTurnWords) {
       ChunkTurn<Op>(r, a, b, carry, std::make_index_sequence<kTurnChunks>());
     }
-#endif
   }
   for (int i = 0; i < n; ++i) r[i] = Op::Step(a[i], b[i], carry);
   return carry;
@@ -320,14 +315,22 @@ constexpr int kBlockWords = sizeof(Block) / sizeof(Word);
 }
 
 // Bit 0 set when a[0..an) holds a nonzero word, bit 1 when b[0..bn) does.
-// An AVX2 build is chosen at run time where the processor has it; the portable build pins the
-// baseline one, so that it is tested too.
-#if defined(__x86_64__) && !defined(VLN_PORTABLE_KERNELS)
-__attribute__((target_clones("avx2", "default")))
-#endif
-unsigned
-Nonzero(const Word* a, int an, const Word* b, int bn) {
+unsigned NonzeroBaseline(const Word* a, int an, const Word* b, int bn) {
   return (Zero(a, an) ? 0u : 1u) | (Zero(b, bn) ? 0u : 2u);
+}
+
+#if defined(__x86_64__)
+// The same built for AVX2, which runs where cpu.hpp says so.
+__attribute__((target("avx2"))) unsigned NonzeroAvx2(const Word* a, int an, const Word* b, int bn) {
+  return (Zero(a, an) ? 0u : 1u) | (Zero(b, bn) ? 0u : 2u);
+}
+#endif
+
+unsigned Nonzero(const Word* a, int an, const Word* b, int bn) {
+#if defined(__x86_64__)
+  if (nat::cpu::RunsAvx2()) return NonzeroAvx2(a, an, b, bn);
+#endif
+  return NonzeroBaseline(a, an, b, bn);
 }
 
 }  // namespace

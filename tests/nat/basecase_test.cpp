@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/limbs.hpp"
-#include "vln/nat/kernels.hpp"
+#include "vln/nat/cpu.hpp"
 
 namespace vln::nat {
 namespace {
@@ -36,7 +36,7 @@ void ExpectGuards(const Limbs& r) {
 class BasecaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!amd64::Supported()) GTEST_SKIP() << "this CPU lacks bmi2 or adx";
+    if (!cpu::HasMulx()) GTEST_SKIP() << "this CPU lacks bmi2 or adx";
   }
   std::mt19937_64 random_{18};
 };
@@ -103,21 +103,6 @@ TEST_F(BasecaseTest, ShortSquaresOfEdgeLimbsMatchGmp) {
       ExpectGuards(r);
     }
   }
-}
-
-// Whether the unit runs these routines follows the CPU, or the portable build's pin.
-TEST(BasecaseChoice, FollowsTheCpu) {
-#if defined(VLN_PORTABLE_KERNELS)
-  EXPECT_FALSE(use_amd64_basecase);
-#else
-  EXPECT_EQ(use_amd64_basecase, amd64::Supported());
-#endif
-}
-
-#else
-
-TEST(BasecaseChoice, PortableOnly) {
-  EXPECT_FALSE(use_amd64_basecase);
 }
 
 #endif

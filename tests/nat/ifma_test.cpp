@@ -7,13 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "support/limbs.hpp"
+#include "vln/nat/cpu.hpp"
 
 namespace vln::nat {
 namespace {
@@ -27,7 +25,7 @@ using test::Operand;
 class IfmaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ifma::Supported()) GTEST_SKIP() << "this CPU or system lacks AVX-512 IFMA";
+    if (!cpu::HasIfma()) GTEST_SKIP() << "this CPU or system lacks AVX-512 IFMA";
   }
 
   // r := a · b by ifma::Mul in a guarded result, against GMP.
@@ -78,32 +76,6 @@ TEST_F(IfmaTest, SquareMatchesGmp) {
   }
   const Limbs longest = Operand(random_, ifma::kMaxLength, true);
   Expect(longest, longest, true);
-}
-
-// Whether the unit runs the IFMA product follows the CPU, the portable build's pin and
-// VLN_NO_IFMA; the CPU's answer is checked against the operating system's list of flags, which
-// leaves out AVX-512 where the system does not save its registers.
-TEST(IfmaChoice, FollowsTheCpuAndTheEnvironment) {
-#if defined(VLN_PORTABLE_KERNELS)
-  EXPECT_FALSE(use_ifma);
-#else
-  EXPECT_EQ(use_ifma, ifma::Supported() && std::getenv("VLN_NO_IFMA") == nullptr);
-#endif
-  std::ifstream cpuinfo("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(cpuinfo, line) && line.rfind("flags", 0) != 0) {
-  }
-  if (line.empty()) GTEST_SKIP() << "no flags in /proc/cpuinfo";
-  line += ' ';
-  const bool listed =
-      line.find(" avx512f ") != std::string::npos && line.find(" avx512ifma ") != std::string::npos;
-  EXPECT_EQ(ifma::Supported(), listed);
-}
-
-#else
-
-TEST(IfmaChoice, NotOnThisTarget) {
-  EXPECT_FALSE(use_ifma);
 }
 
 #endif

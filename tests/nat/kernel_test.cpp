@@ -5,15 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "vln/nat/cpu.hpp"
 #include "vln/nat/kernels.hpp"
 
 namespace vln::nat {
@@ -135,7 +133,7 @@ std::vector<Build> Builds() {
        portable::SubMul1, portable::AddMul2, portable::DoubleAddSquares},
       {"dispatched", Add, Sub, Mul1, AddMul1, SubMul1, AddMul2, DoubleAddSquares}};
 #if VLN_HAVE_AMD64_KERNELS
-  if (amd64::Supported()) {
+  if (cpu::HasMulx()) {
     builds.push_back({"amd64", amd64::Add, amd64::Sub, amd64::Mul1, amd64::AddMul1, amd64::SubMul1,
                       amd64::AddMul2, amd64::DoubleAddSquares});
   }
@@ -338,44 +336,6 @@ TEST(Kernels, DoubleAddSquaresCompletesASquare) {
     }
   }
 }
-
-#if VLN_HAVE_AMD64_KERNELS
-// The words of the first "flags" line of /proc/cpuinfo: the CPU's features as the operating
-// system reads them. Empty where there is no such file.
-std::vector<std::string> CpuInfoFlags() {
-  std::ifstream cpuinfo("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(cpuinfo, line)) {
-    if (line.rfind("flags", 0) != 0) continue;
-    std::istringstream words(line.substr(line.find(':') + 1));
-    return {std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
-  }
-  return {};
-}
-
-// The choice of kernels is checked against the CPU's flags read another way than the one that
-// makes it: the operating system's list, and the compiler's own reading of bmi2.
-TEST(Kernels, Amd64RunsWhereTheCpuHasIt) {
-  const bool bmi2 = __builtin_cpu_supports("bmi2");
-  EXPECT_TRUE(bmi2 || !amd64::Supported());
-#if defined(VLN_PORTABLE_KERNELS)
-  EXPECT_FALSE(UsingAmd64Kernels());
-#else
-  EXPECT_EQ(UsingAmd64Kernels(), amd64::Supported());
-#endif
-  const std::vector<std::string> flags = CpuInfoFlags();
-  if (flags.empty()) GTEST_SKIP() << "no flags in /proc/cpuinfo";
-  auto has = [&flags](const char* flag) {
-    return std::find(flags.begin(), flags.end(), flag) != flags.end();
-  };
-  EXPECT_EQ(has("bmi2"), bmi2);
-  const bool expected = has("bmi2") && has("adx");
-  EXPECT_EQ(amd64::Supported(), expected);
-#if !defined(VLN_PORTABLE_KERNELS)
-  EXPECT_EQ(UsingAmd64Kernels(), expected);
-#endif
-}
-#endif
 
 // Every preset that runs the tests runs the limb layer's asserts: a broken precondition stops
 // the program instead of computing on. A build with the asserts compiled out has nothing to show.

@@ -4,24 +4,9 @@
 // limbs a step; the n mod 4 limbs below them go first, in C++, and hand on their carry.
 #include "vln/nat/kernels.hpp"
 
-#if defined(__x86_64__)
-#include <cpuid.h>
-#endif
-
 #if VLN_HAVE_AMD64_KERNELS
 
 namespace vln::nat::amd64 {
-// From cpuid leaf 7 (bmi2 is bit 8 of ebx, adx bit 19): clang 14's __builtin_cpu_supports
-// does not know adx.
-bool Supported() {
-  unsigned eax = 0;
-  unsigned ebx = 0;
-  unsigned ecx = 0;
-  unsigned edx = 0;
-  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
-  return (ebx >> 8 & 1) != 0 && (ebx >> 19 & 1) != 0;
-}
-
 // The asm below is laid out by hand, one instruction a line; clang-format would split its
 // strings.
 // clang-format off

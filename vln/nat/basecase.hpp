@@ -1,6 +1,6 @@
 // Schoolbook products for x86-64 with bmi2 and adx, each one assembler routine for the whole
 // product (vln/nat/x86_64/basecase.S). mul.cpp runs them in place of its C++ rows where
-// use_amd64_basecase says so; tests call them directly.
+// cpu::RunsMulx() says so; tests call them directly.
 #pragma once
 
 #include <cstddef>
@@ -30,10 +30,6 @@ __attribute__((sysv_abi)) void vln_amd64_mul_rows(vln::nat::Limb* r, const vln::
 #endif
 
 namespace vln::nat {
-
-// Whether the products below replace the C++ rows: set once at start-up, where the CPU has bmi2
-// and adx and the build does not pin the portable kernels. Until then it reads false.
-extern const bool use_amd64_basecase;
 
 #if VLN_HAVE_AMD64_BASECASE
 namespace amd64 {

@@ -1,15 +1,8 @@
 // The C++ side of the schoolbook product and square for x86-64 (vln/nat/x86_64/basecase.S):
 // whether the unit runs them, and long products in pieces of the short operand.
 #include "vln/nat/basecase.hpp"
-#include "vln/nat/kernels.hpp"
 
 namespace vln::nat {
-
-#if VLN_HAVE_AMD64_BASECASE && !defined(VLN_PORTABLE_KERNELS)
-extern const bool use_amd64_basecase = amd64::Supported();
-#else
-extern const bool use_amd64_basecase = false;
-#endif
 
 #if VLN_HAVE_AMD64_BASECASE
 void amd64::MulInPieces(Limb* r, const Limb* a, int an, const Limb* b, int bn) {

@@ -19,43 +19,18 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
-#include <cstdlib>
 #include <utility>
 
 #include "vln/nat/tuning.hpp"
 
 #if VLN_HAVE_IFMA
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
 namespace vln::nat {
 
-#if VLN_HAVE_IFMA && !defined(VLN_PORTABLE_KERNELS)
-extern const bool use_ifma = ifma::Supported() && std::getenv("VLN_NO_IFMA") == nullptr;
-#else
-extern const bool use_ifma = false;
-#endif
-
 #if VLN_HAVE_IFMA
 namespace ifma {
-
-// cpuid leaf 1 for xsave enabled by the system (ecx bit 27), xgetbv for the vector state it
-// saves (SSE, AVX, the mask registers and all 32 zmm registers: bits 1, 2, 5, 6, 7), leaf 7 for
-// AVX-512F (ebx bit 16) and IFMA (ebx bit 21).
-bool Supported() {
-  unsigned eax = 0;
-  unsigned ebx = 0;
-  unsigned ecx = 0;
-  unsigned edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx >> 27 & 1) == 0) return false;
-  unsigned low = 0;
-  unsigned high = 0;
-  asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  if ((low & 0xe6) != 0xe6) return false;
-  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
-  return (ebx >> 16 & 1) != 0 && (ebx >> 21 & 1) != 0;
-}
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Long products with AVX-512 IFMA (vln/nat/ifma.cpp), which mul.cpp runs in place of Karatsuba
-// and Toom-3 where the CPU has it; tests call them directly.
+// and Toom-3 from their thresholds on where cpu::RunsIfma() says so; tests call them directly.
 #pragma once
 
 #include "vln/nat/nat.hpp"
@@ -12,17 +12,8 @@
 
 namespace vln::nat {
 
-// Whether Mul and Sqr run the products below from their thresholds on: set once at start-up,
-// where the CPU and the system have AVX-512 IFMA, the build does not pin the portable kernels
-// and the environment variable VLN_NO_IFMA is unset (which CI sets in one run, so that the
-// other products stay tested). Until then it reads false.
-extern const bool use_ifma;
-
 #if VLN_HAVE_IFMA
 namespace ifma {
-
-// Whether this CPU and system run AVX-512F and IFMA instructions.
-bool Supported();
 
 // The longest operand, in limbs, whose digit sums cannot overflow (and a bound on the scratch).
 inline constexpr int kMaxLength = 2 * kMaxLimbs;

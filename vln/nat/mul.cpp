@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "vln/nat/basecase.hpp"
+#include "vln/nat/cpu.hpp"
 #include "vln/nat/ifma.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/nat/toom.hpp"
@@ -30,7 +31,7 @@ constexpr int BalancedScratch(int n) {
 void MulBasecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   assert(an >= bn && bn >= 1);
 #if VLN_HAVE_AMD64_BASECASE
-  if (use_amd64_basecase) return amd64::MulBasecase(r, a, an, b, bn);
+  if (cpu::RunsMulx()) return amd64::MulBasecase(r, a, an, b, bn);
 #endif
   r[an] = Mul1(r, a, an, b[0]);
   int i = 1;
@@ -46,7 +47,7 @@ void MulBasecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
 void SqrBasecase(Limb* r, const Limb* a, int n) {
   assert(n >= 1);
 #if VLN_HAVE_AMD64_BASECASE
-  if (use_amd64_basecase) return amd64::SqrBasecase(r, a, n);
+  if (cpu::RunsMulx()) return amd64::SqrBasecase(r, a, n);
 #endif
   r[0] = 0;
   r[n] = Mul1(r + 1, a + 1, n - 1, a[0]);
@@ -191,7 +192,7 @@ void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     return;
   }
 #if VLN_HAVE_IFMA
-  if (use_ifma && bn >= kIfmaMulThreshold && an <= ifma::kMaxLength) {
+  if (cpu::RunsIfma() && bn >= kIfmaMulThreshold && an <= ifma::kMaxLength) {
     ifma::Mul(r, a, an, b, bn);
     return;
   }
@@ -219,7 +220,7 @@ namespace {
 // Sqr above the schoolbook lengths, apart so that the short squares pay for none of its setup.
 [[gnu::noinline]] void SqrLong(Limb* r, const Limb* a, int n) {
 #if VLN_HAVE_IFMA
-  if (use_ifma && n >= kIfmaSqrThreshold && n <= ifma::kMaxLength) {
+  if (cpu::RunsIfma() && n >= kIfmaSqrThreshold && n <= ifma::kMaxLength) {
     ifma::Sqr(r, a, n);
     return;
   }

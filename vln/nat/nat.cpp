@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "vln/nat/cpu.hpp"
 #include "vln/nat/kernels.hpp"
 
 namespace vln::nat {
@@ -21,29 +22,26 @@ int Compare(const Limb* a, const Limb* b, int n) {
 
 namespace {
 
-// Whether the primitives below run the amd64 kernels: set once at start-up. Until then (a
-// primitive called from another start-up routine) it reads false and the portable kernels run.
-#if VLN_HAVE_AMD64_KERNELS && !defined(VLN_PORTABLE_KERNELS)
-const bool use_amd64 = amd64::Supported();
-#else
-constexpr bool use_amd64 = false;
-#endif
+// Whether the primitives below run the amd64 kernels (see cpu.hpp).
+inline bool UseAmd64() {
+  return cpu::RunsMulx();
+}
 
 }  // namespace
 
 #if !VLN_HAVE_AMD64_KERNELS
-// No x86-64 kernels here: their names lead to the portable ones, which use_amd64 keeps anyway.
+// No x86-64 kernels here: their names lead to the portable ones, which UseAmd64 keeps anyway.
 namespace amd64 = portable;
 #endif
 
 Limb Add(Limb* r, const Limb* a, const Limb* b, int n) {
   assert(n >= 0 && SameOrApart(r, n, a, n) && SameOrApart(r, n, b, n));
-  return use_amd64 ? amd64::Add(r, a, b, n) : portable::Add(r, a, b, n);
+  return UseAmd64() ? amd64::Add(r, a, b, n) : portable::Add(r, a, b, n);
 }
 
 Limb Sub(Limb* r, const Limb* a, const Limb* b, int n) {
   assert(n >= 0 && SameOrApart(r, n, a, n) && SameOrApart(r, n, b, n));
-  return use_amd64 ? amd64::Sub(r, a, b, n) : portable::Sub(r, a, b, n);
+  return UseAmd64() ? amd64::Sub(r, a, b, n) : portable::Sub(r, a, b, n);
 }
 
 // The carry dies out after a limb or two; the rest is a copy.
@@ -83,29 +81,25 @@ Limb Sub(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
 
 Limb Mul1(Limb* r, const Limb* a, int n, Limb b) {
   assert(n >= 0 && SameOrApart(r, n, a, n));
-  return use_amd64 ? amd64::Mul1(r, a, n, b) : portable::Mul1(r, a, n, b);
+  return UseAmd64() ? amd64::Mul1(r, a, n, b) : portable::Mul1(r, a, n, b);
 }
 
 Limb AddMul1(Limb* r, const Limb* a, int n, Limb b) {
   assert(n >= 0 && SameOrApart(r, n, a, n));
-  return use_amd64 ? amd64::AddMul1(r, a, n, b) : portable::AddMul1(r, a, n, b);
+  return UseAmd64() ? amd64::AddMul1(r, a, n, b) : portable::AddMul1(r, a, n, b);
 }
 
 Limb SubMul1(Limb* r, const Limb* a, int n, Limb b) {
   assert(n >= 0 && SameOrApart(r, n, a, n));
-  return use_amd64 ? amd64::SubMul1(r, a, n, b) : portable::SubMul1(r, a, n, b);
+  return UseAmd64() ? amd64::SubMul1(r, a, n, b) : portable::SubMul1(r, a, n, b);
 }
 
 Limb AddMul2(Limb* r, const Limb* a, int n, const Limb* b) {
-  return use_amd64 ? amd64::AddMul2(r, a, n, b) : portable::AddMul2(r, a, n, b);
+  return UseAmd64() ? amd64::AddMul2(r, a, n, b) : portable::AddMul2(r, a, n, b);
 }
 
 Limb DoubleAddSquares(Limb* r, const Limb* t, const Limb* a, int n) {
-  return use_amd64 ? amd64::DoubleAddSquares(r, t, a, n) : portable::DoubleAddSquares(r, t, a, n);
-}
-
-bool UsingAmd64Kernels() {
-  return use_amd64;
+  return UseAmd64() ? amd64::DoubleAddSquares(r, t, a, n) : portable::DoubleAddSquares(r, t, a, n);
 }
 
 Limb ShiftLeft(Limb* r, const Limb* a, int n, unsigned s) {
