@@ -12,7 +12,7 @@
 namespace vln::nat::cpu {
 
 namespace detail {
-std::atomic<unsigned char> paths{0};
+constinit std::atomic<unsigned char> paths{0};
 }  // namespace detail
 
 namespace {
