@@ -38,7 +38,7 @@ LINE_INPUT = {
     "empty": b"\x00",
 }
 
-# ---- unit_ops: working size, poison word, four capacities, then steps. Each step is an
+# ---- unit_ops: working size and how Fatal ends, poison word, four capacities, then steps. Each step is an
 # operation number (see enum Op in unit_ops_fuzz.cpp), the number it acts on, and its operands.
 OPS = ["Load", "SetInt", "Copy", "Clear", "Normalize", "BitLength", "AbsGE", "MaxOf",
        "ShiftLeftWords", "ShlBits", "Shl1", "Shr1", "TwoNth", "Add", "Sub", "SubInt",
@@ -47,9 +47,19 @@ OPS = ["Load", "SetInt", "Copy", "Clear", "Normalize", "BitLength", "AbsGE", "Ma
 SIZES = [1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32, 40, 45, 64, 100, 180, 250, 500, 999, 1000]
 
 
-def header(size, capacities=(0, 0, 0, 0)):
-    """capacities: bytes below 96 give the working size itself."""
-    return bytes([SIZES.index(size)]) + b"\x5a\x5a" + bytes(capacities)
+FATAL_WAYS = ["exit", "throw", "return"]  # enum FatalWay
+
+
+def header(size, capacities=(0, 0, 0, 0), fatal_way="exit"):
+    """capacities: bytes below 96 give the working size itself, 224 to 254 one of SIZES, 255
+    five times the working size (at most 1000)."""
+    first = SIZES.index(size) + len(SIZES) * FATAL_WAYS.index(fatal_way)
+    return bytes([first]) + b"\x5a\x5a" + bytes(capacities)
+
+
+def capacity(size):
+    """The capacity byte that gives a number size words, whatever the working size."""
+    return next(b for b in range(224, 255) if b % len(SIZES) == SIZES.index(size))
 
 
 def op(name, number, *operands):
@@ -97,9 +107,24 @@ def unit_ops_seeds():
     seeds["write_refused_between_products"] = header(40, (255, 0, 0, 0)) + \
         load_generated(0, 6, 4, 7, 0, length=183) + load_words(1, [3], 0) + \
         op("Multiply", 1, 1) + op("WriteVln", 0, 1) + op("Multiply", 1, 1)
+    # Numbers longer than the working size: every operation that needs a work number for them
+    # refuses, under each way Fatal can end, and the unit goes on.
+    for way in FATAL_WAYS:
+        seeds[f"above_working_size_{way}"] = \
+            header(40, (capacity(180), capacity(1000), 0, 0), way) + full(0, 4, 6, 1) + \
+            load_words(2, [5, 7], 0) + op("Multiply", 2, 0) + op("Multiply", 0, 2) + \
+            op("MulInt", 0, 1, 9) + op("Divide", 1, 2, 1) + op("Divide", 0, 1, 1) + \
+            op("Power", 0, 3, 5) + op("Root", 0, 3, 4) + full(1, 2, 7, 0) + op("Root", 1, 3, 0) + \
+            op("Text", 1, 0, 0, 0, 0, 3) + op("Add", 1, 0) + op("ShlBits", 0, 1, 3) + \
+            op("WriteVln", 0, 1)
+    seeds["root_first_estimate_too_long"] = header(4, (capacity(1000), 0, 0, 0), "throw") + \
+        full(0, 4, 8, 0) + op("Root", 0, 3, 0) + op("Root", 1, 3, 0)
     rng = random.Random(20261222)
     for k in range(16):
         seeds[f"random_{k:02d}"] = bytes(rng.randrange(256) for _ in range(rng.choice((64, 256, 1024))))
+    # Inputs of up to the 4096 bytes that run_fuzzers.sh allows.
+    for k in range(4):
+        seeds[f"random_long_{k}"] = bytes(rng.randrange(256) for _ in range(4096 - 700 * k))
     return seeds
 
 

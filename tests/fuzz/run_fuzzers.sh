@@ -16,7 +16,12 @@ build=${FUZZ_BUILD_DIR:-build/fuzz}
 test -f "$build/CMakeCache.txt" || cmake --preset fuzz -B "$build"
 cmake --build "$build" --target fuzz_targets -j8
 
+# libFuzzer starts its length limit at the corpus's longest input and raises it only slowly,
+# which a short run never sees: unit_ops goes up to max_len at once (-len_control=0), so that
+# its longer scripts are tried from the start; line_input's seeds already reach 6 KB, and its
+# coverage is the same either way, at more executions with the default.
 declare -A max_len=([line_input]=16384 [unit_ops]=4096)
+declare -A len_control=([line_input]=100 [unit_ops]=0)
 status=0
 for target in line_input unit_ops; do
   grown=$build/corpus/$target
@@ -24,10 +29,12 @@ for target in line_input unit_ops; do
   log=$build/$target.log
   mkdir -p "$grown" "$findings"
   if "$build/tests/bin/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-      -max_len="${max_len[$target]}" -print_final_stats=1 -artifact_prefix="$findings/$target-" \
+      -max_len="${max_len[$target]}" -len_control="${len_control[$target]}" -print_final_stats=1 \
+      -artifact_prefix="$findings/$target-" \
       "$grown" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    echo "fuzz_$target: ${runs:-?} executions in ${seconds} s without a finding"
+    coverage=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1)
+    echo "fuzz_$target: ${runs:-?} executions in ${seconds} s without a finding (${coverage:-?})"
   else
     echo "fuzz_$target: FINDING (log: $log)"
     grep -v '^#[0-9]\|^INFO\|NEW_FUNC' "$log" | tail -80

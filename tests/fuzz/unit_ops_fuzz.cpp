@@ -1,9 +1,12 @@
-// Differential fuzzing of the unit against GMP. The input picks a working size and four numbers
-// of the program's own (capacities up to the working size), then a sequence of operations on
-// them with operands of its choosing. After every operation the numbers (value, sign, length
-// and the stored words that the contract names), the console text and the way the operation
-// ended (it returned, or ended the program through Fatal with its message) must be what the
-// operation's contract says. As in a program, no work number is ever passed to the unit.
+// Differential fuzzing of the unit against GMP. The input picks a working size, how Fatal ends
+// (the program's exit, a fatal handler that throws, or one that returns), and four numbers of
+// the program's own (capacities up to 1000, below, at or above the working size), then a
+// sequence of operations on them with operands of its choosing. After every operation the
+// numbers (value, sign, length and the stored words that the contract names), the console text
+// and the way the operation ended (it returned, or ended through Fatal with its message) must be
+// what the operation's contract says; after a Fatal every number must still be a valid record,
+// and the steps after it check that the unit goes on working. As in a program, no work number
+// is ever passed to the unit.
 #include <gmpxx.h>
 
 #include <algorithm>
@@ -30,6 +33,15 @@ using vln::test::WordLength;
 
 constexpr int kNumbers = 4;
 constexpr int kMaxSteps = 40;
+
+// How Fatal ends in one input: the default exit (the fake services throw ExitRequest), a fatal
+// handler that throws FatalThrown, or one that returns, after which the program exits as by
+// default.
+enum class FatalWay { kExit, kThrow, kReturn, kWays };
+
+struct FatalThrown {
+  std::string message;
+};
 
 // ---- Numbers as plain data -------------------------------------------------------------------
 
@@ -153,7 +165,15 @@ class Harness {
     static const std::int16_t kSizes[] = {1,  2,  3,  4,  5,  6,   8,   10,  12,  16,  20,
                                           24, 32, 40, 45, 64, 100, 180, 250, 500, 999, 1000};
     vln::detail::RestartUnit();
-    max_words_ = kSizes[in_.Byte() % std::size(kSizes)];
+    const std::uint8_t size = in_.Byte();
+    max_words_ = kSizes[size % std::size(kSizes)];
+    fatal_way_ =
+        static_cast<FatalWay>(size / std::size(kSizes) % static_cast<int>(FatalWay::kWays));
+    if (fatal_way_ == FatalWay::kThrow) {
+      vln::SetFatalHandler([](std::string_view m) { throw FatalThrown{std::string(m)}; });
+    } else if (fatal_way_ == FatalWay::kReturn) {
+      vln::SetFatalHandler([](std::string_view) {});
+    }
     vln::SetMaxWords(max_words_);
     vln::AllocWork();
     if (vln::GetMaxWords() != max_words_) Finding("GetMaxWords after SetMaxWords");
@@ -163,7 +183,8 @@ class Harness {
       // Now and then a capacity above the working size, which the work numbers then bound.
       const int capacity = pick < 96    ? max_words_
                            : pick < 160 ? std::max(1, max_words_ - pick % 4)
-                           : pick < 255 ? 1 + pick % max_words_
+                           : pick < 224 ? 1 + pick % max_words_
+                           : pick < 255 ? kSizes[pick % std::size(kSizes)]
                                         : std::min(vln::kMaxCapacity, 5 * max_words_);
       x = static_cast<Vln*>(fake_.Take(vln::BlockBytes(capacity)));
       std::fill_n(x->Words, capacity, poison);
@@ -174,6 +195,7 @@ class Harness {
 
   // The unit gives back exactly the blocks it took; the program's numbers stay.
   ~Harness() {
+    vln::SetFatalHandler(nullptr);
     vln::FreeWork();
     if (fake_.give_mismatches != 0 || fake_.live.size() != kNumbers) {
       Finding("FreeWork gave back other blocks than the unit took");
@@ -330,9 +352,28 @@ class Harness {
       return End::kReturned;
     } catch (const platform::ExitRequest& request) {
       no_heap();
+      Expect(fatal_way_ != FatalWay::kThrow, "the program ended past the throwing fatal handler");
       Expect(request.code == platform::kExitFailure,
              "the program ended with code " + std::to_string(request.code));
       return End::kFatal;
+    } catch (const FatalThrown& thrown) {
+      no_heap();
+      Expect(fatal_way_ == FatalWay::kThrow, "a fatal handler threw that is not installed");
+      thrown_ = thrown.message;
+      ExpectValidRecords();
+      return End::kFatal;
+    }
+  }
+
+  // After a fatal error handed back to the caller every number is a record the unit can go on
+  // with: its capacity as made, Len from 0 to it, Sign +1 or -1.
+  void ExpectValidRecords() {
+    for (int i = 0; i < kNumbers; ++i) {
+      const Vln& x = *x_[i];
+      const State& was = before_[static_cast<std::size_t>(i)];
+      Expect(x.MaxLen == was.max_len && x.Len >= 0 && x.Len <= x.MaxLen &&
+                 (x.Sign == 1 || x.Sign == -1),
+             N(i) + " is no valid record after the fatal error: " + Show(Save(x)));
     }
   }
 
@@ -343,6 +384,9 @@ class Harness {
       Expect(fake_.output == output, "console \"" + fake_.output + "\", wanted \"" + output + "\"");
     } else {
       Expect(end == End::kFatal, "returned, but must end with \"" + fatal + "\"");
+      if (fatal_way_ == FatalWay::kThrow) {
+        Expect(thrown_ == fatal, "the handler was given \"" + thrown_ + "\"");
+      }
       const std::string wanted = output + fatal + "\n";
       Expect(fake_.output == wanted, "console \"" + fake_.output + "\", wanted \"" + wanted + "\"");
     }
@@ -654,6 +698,7 @@ class Harness {
           text = "MulInt(" + std::to_string(n) + ", " + N(i) + ")";
           operation = [&x, n] { vln::MulInt(n, x); };
         }
+        // The product must fit x and the accumulators, whose capacity is the working size.
         const bool refused = bx.len + y.len > std::min(cap, max_words_);
         if (!Perform(text, operation, "", refused ? "multiply result - too big error\n" : ""))
           return;
@@ -678,8 +723,8 @@ class Harness {
           default:
             n = in_.Range(-2, 12);
         }
-        // Each multiplication by the base either fits by the lengths or is refused; once one is
-        // refused, x stays and so is every later one.
+        // Each multiplication by the base either fits by the lengths (x's capacity and the
+        // working size) or is refused; once one is refused, x stays and so is every later one.
         const mpz_class base = Magnitude(bx);
         mpz_class power = base;
         int len = bx.len;
@@ -735,6 +780,8 @@ class Harness {
         const State& bq = before_[static_cast<std::size_t>(q)];
         const mpz_class dividend = Magnitude(bq);
         const mpz_class divisor = Magnitude(bd);
+        // The divisor is copied into DivWork, the quotient made in Work(5), both of the working
+        // size.
         std::string fatal;
         if (bd.len > max_words_) {
           fatal = "copy too big error";
@@ -926,6 +973,8 @@ class Harness {
   FuzzInput& in_;
   platform::FakeServices fake_;
   int max_words_ = 0;
+  FatalWay fatal_way_ = FatalWay::kExit;
+  std::string thrown_;  // the message the throwing handler was given last
   Vln* x_[kNumbers] = {};
   std::vector<State> before_;
   std::string trace_;

@@ -16,6 +16,7 @@
 namespace vln::nat::cpu {
 namespace {
 
+#if defined(__x86_64__)
 // The words of the first "flags" line of /proc/cpuinfo: the CPU's features as the operating
 // system reads them, which leaves out AVX and AVX-512 where it does not save their registers.
 // Empty where there is no such file.
@@ -30,7 +31,6 @@ std::vector<std::string> CpuInfoFlags() {
   return {};
 }
 
-#if defined(__x86_64__)
 TEST(Cpu, FeaturesAreThoseTheSystemLists) {
   const std::vector<std::string> flags = CpuInfoFlags();
   if (flags.empty()) GTEST_SKIP() << "no flags in /proc/cpuinfo";
