@@ -55,10 +55,15 @@ inline unsigned char Paths() {
 }
 }  // namespace detail
 
-// Whether a path runs; off x86-64 none does, known at compile time.
+// Whether a path runs; off x86-64 none does, known at compile time. A path that runs costs one
+// test of the bits, as a plain flag would; the test whether the choice is made comes after.
 inline bool Runs(unsigned char path) {
 #if defined(__x86_64__)
-  return (detail::Paths() & path) != 0;
+  const unsigned char p = detail::paths.load(std::memory_order_relaxed);
+  if ((p & path) != 0) return true;
+  if ((p & detail::kDecided) != 0) [[likely]]
+    return false;
+  return (detail::Decide() & path) != 0;
 #else
   (void)path;
   return false;
