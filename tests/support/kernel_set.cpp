@@ -33,7 +33,8 @@ class KernelSet : public ::testing::Environment {
       std::fflush(stdout);
       std::_Exit(kSkipped);
     }
-    ASSERT_EQ(vln::nat::cpu::Chosen(), asked) << "the unit runs another kernel set";
+    ASSERT_STREQ(vln::nat::cpu::Name(vln::nat::cpu::Chosen()), name)
+        << "the unit runs another kernel set";
   }
 };
 
