@@ -25,6 +25,7 @@ using vln::nat::tune::Method;
 using Limbs = std::vector<Limb>;
 
 std::mt19937_64 random_limbs(20261225);
+vln::nat::ArenaOf<vln::nat::kMaxArenaLimbs> arena;
 
 // The longest operands at which Toom-3 is timed against Karatsuba.
 constexpr int kToomLongest = 256;
@@ -77,13 +78,13 @@ double TimeMul(int n, Method method) {
   const Limbs a = Random(n);
   const Limbs b = Random(n);
   Limbs r(static_cast<std::size_t>(2 * n));
-  return Time([&] { vln::nat::tune::Mul(method, r.data(), a.data(), b.data(), n); });
+  return Time([&] { vln::nat::tune::Mul(method, r.data(), a.data(), b.data(), n, arena); });
 }
 
 double TimeSqr(int n, Method method) {
   const Limbs a = Random(n);
   Limbs r(static_cast<std::size_t>(2 * n));
-  return Time([&] { vln::nat::tune::Sqr(method, r.data(), a.data(), n); });
+  return Time([&] { vln::nat::tune::Sqr(method, r.data(), a.data(), n, arena); });
 }
 
 // A division of 2n limbs by n, the dividend copied afresh for each call, as the division works
@@ -98,7 +99,7 @@ double TimeDiv(int n, bool halves) {
   return Time([&] {
     std::copy(u.begin(), u.end(), work.begin());
     if (halves) {
-      vln::nat::tune::DivHalves(q.data(), work.data(), v.data(), n);
+      vln::nat::tune::DivHalves(q.data(), work.data(), v.data(), n, arena);
     } else {
       vln::nat::tune::DivSchoolbook(q.data(), work.data(), v.data(), n);
     }

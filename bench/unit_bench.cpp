@@ -394,8 +394,10 @@ void MultiplyBoost(benchmark::State& state, int words) {
 
 // Square, in the limb layer: a number of up to 1000 words has a square of up to 2000, more than a
 // number holds. The unit's squaring of n limbs:
+vln::nat::ArenaOf<vln::nat::kMaxArenaLimbs> bench_arena;
+
 void SquareLimbs(Limb* r, const Limb* a, int n) {
-  vln::nat::Sqr(r, a, n);
+  vln::nat::Sqr(r, a, n, bench_arena);
 }
 
 void SquareVln(benchmark::State& state, int words) {
@@ -476,7 +478,7 @@ void DivideLimbsVln(benchmark::State& state, int words) {
   std::vector<Limb> q(2 * vln::nat::kMaxLimbs), r(vln::nat::kMaxLimbs);
   const int an = vln::nat::FromWords(a.data(), in[0].words.data(), 2 * words);
   const int dn = vln::nat::FromWords(d.data(), in[1].words.data(), words);
-  vln::nat::DivRem(q.data(), r.data(), a.data(), an, d.data(), dn);
+  vln::nat::DivRem(q.data(), r.data(), a.data(), an, d.data(), dn, bench_arena);
   auto expected = Expected(Op::kDivideLimbs, words);
   SignedWords quotient, remainder;
   quotient.words.resize(static_cast<std::size_t>((an - dn + 1) * vln::nat::kWordsPerLimb));
@@ -487,7 +489,7 @@ void DivideLimbsVln(benchmark::State& state, int words) {
                "quotient or remainder differs from GMP"))
     return;
   for (auto _ : state) {
-    vln::nat::DivRem(q.data(), r.data(), a.data(), an, d.data(), dn);
+    vln::nat::DivRem(q.data(), r.data(), a.data(), an, d.data(), dn, bench_arena);
     benchmark::DoNotOptimize(q[0]);
   }
 }

@@ -29,7 +29,7 @@ void QuotientZero(Vln& r, Vln& x, int length);
 void SetResults(Vln& quotient, Vln& r, Vln& x, int quotient_words, int remainder_words,
                 std::int16_t sign);
 void DivideLimbs(Vln& x, Vln& r, nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem,
-                 std::int16_t sign, int length);
+                 std::int16_t sign, int length, nat::Arena& arena);
 
 }  // namespace
 
@@ -72,11 +72,12 @@ void Divide(const Vln& d, Vln& r, Vln& x) {
     return;
   }
 
-  nat::Scratch scratch;
+  UnitArena arena;
+  nat::Scratch scratch(arena);
   const int un = nat::LimbsFor(x.Len);
   const int vn = nat::LimbsFor(divisor.Len);
   DivideLimbs(x, r, scratch.Make(un), scratch.Make(vn), scratch.Make(un), scratch.Make(vn), sign,
-              length);
+              length, arena);
 }
 
 namespace {
@@ -187,13 +188,13 @@ void SetResults(Vln& quotient, Vln& r, Vln& x, int quotient_words, int remainder
 // dividend and divisor, q and rem for the results. Work(5) and then x receive the quotient, r the
 // remainder, both with the given sign and stored over length words.
 void DivideLimbs(Vln& x, Vln& r, nat::Nat&& u, nat::Nat&& v, nat::Nat&& q, nat::Nat&& rem,
-                 std::int16_t sign, int length) {
+                 std::int16_t sign, int length, nat::Arena& arena) {
   Vln& divisor = DivWork();
   Vln& quotient = Work(5);
   // Both are normalized by AbsGE: no limb is dropped.
   nat::Load(u, x.Words, x.Len);
   nat::Load(v, divisor.Words, divisor.Len);
-  nat::DivRem(q, rem, u, v);
+  nat::DivRem(q, rem, u, v, arena);
   const int quotient_words = nat::WordLength(q);
   const int remainder_words = nat::WordLength(rem);
 

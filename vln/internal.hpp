@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "vln/nat/decimal.hpp"
+#include "vln/nat/nat.hpp"
 #include "vln/sink.hpp"
 #include "vln/vln.hpp"
 
@@ -30,13 +32,25 @@ void SubAbs(Vln& x, Vln& y);
 // the sum's length. No capacity test: b has room for that word.
 void AddWords(const std::uint16_t* a, std::uint16_t* b, std::int16_t na, std::int16_t& nb);
 
-// The text that WriteVln writes for x (at most kMaxCapacity words), in a buffer the unit keeps
-// until the next call; count receives the number of groups and top the most significant one,
-// both 0 for a Len of 0 or below.
-std::string_view VlnText(std::int16_t mode, const Vln& x, int& count, std::uint32_t& top);
-// x in signed decimal, in the same buffer: "-" for a negative nonzero number, then its digits
+// Room for the groups and the text of the longest number, 12 KB, on the caller's stack.
+struct TextRoom {
+  // The longest text: "VLN= ", then for each group a mark, a value of nine digits, a position of
+  // four and the brackets and blanks, and a line break before every fourth; with 8 bytes more
+  // that a group's text may overwrite past its end.
+  static constexpr int kMaxText =
+      5 + nat::kMaxGroups * (1 + 9 + 4 + 4) + (nat::kMaxGroups / 4 + 1) * 6 + 8;
+  std::uint32_t groups[nat::kMaxGroups];
+  char text[kMaxText];
+};
+
+// The text that WriteVln writes for x (at most kMaxCapacity words), in room or a literal;
+// count receives the number of groups and top the most significant one, both 0 for a Len of 0
+// or below.
+std::string_view VlnText(std::int16_t mode, const Vln& x, int& count, std::uint32_t& top,
+                         TextRoom& room);
+// x in signed decimal, in room or a literal: "-" for a negative nonzero number, then its digits
 // without leading zeros; "0" for every zero.
-std::string_view DecimalText(const Vln& x);
+std::string_view DecimalText(const Vln& x, TextRoom& room);
 
 // What the unit knows of the accumulators' words, kept so that a product need not read them all
 // to find them zero: over MaxWords words (max_words), ProdAcc's are zero from prod_end on and
@@ -52,6 +66,15 @@ AccumulatorRecord* KnownAccumulators();
 // a caller's taking them.
 Vln& OwnProdAcc();
 Vln& OwnCarryAcc();
+
+// The limbs that the record operations lend the limb layer: a block the unit keeps (the record
+// API runs on one thread), nat::kMaxArenaLimbs limbs, as a root of the longest radicand needs
+// more than a small thread's stack holds. Each operation makes its own arena on it, so one that
+// ended early, through a fatal handler's longjmp, leaves nothing lent for the next.
+class UnitArena : public nat::Arena {
+ public:
+  UnitArena();
+};
 
 namespace detail {
 // Runs the start-up again with the sink now in use (tests only): a new Billion, MaxWords 100 and

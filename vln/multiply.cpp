@@ -117,10 +117,11 @@ int ProductWordLength(const std::uint16_t* words, int n) {
     return limb_words;
   }
 #endif
+  UnitArena arena;
   if (&x == &y) {
-    nat::Sqr(p, a, an);
+    nat::Sqr(p, a, an, arena);
   } else {
-    nat::Mul(p, a, an, b, bn);
+    nat::Mul(p, a, an, b, bn, arena);
   }
   int stored = std::max(m, 0);
   if (m > 0) {
@@ -187,16 +188,17 @@ void Multiply(const Vln& y, Vln& x) {
   } else if (an <= kStackLimbs && bn <= kStackLimbs) {
     stored = MulOnStack(y, x, acc, max_words, m, sign);
   } else {
-    nat::Scratch scratch;
+    UnitArena arena;
+    nat::Scratch scratch(arena);
     nat::Nat a = scratch.Make(an);
     nat::Nat product = scratch.Make(an + bn);
     nat::Load(a, x.Words, xn);
     if (&x == &y) {
-      nat::Sqr(product, a);
+      nat::Sqr(product, a, arena);
     } else {
       nat::Nat b = scratch.Make(bn);
       nat::Load(b, y.Words, yn);
-      nat::Mul(product, a, b);
+      nat::Mul(product, a, b, arena);
     }
     StoreProduct(x, product, m, sign);
   }
@@ -337,11 +339,12 @@ void Power(std::int16_t n, Vln& x) {
   int made = 0;
   if (2 * base_words <= capacity) {
     const int room = capacity - base_words;  // words that x^j may have for the next call
-    nat::Scratch scratch;
+    UnitArena arena;
+    nat::Scratch scratch(arena);
     nat::Nat b = scratch.Make(nat::LimbsFor(base_words));
     nat::Load(b, base.Words, base_words);
     nat::Nat product = scratch.Make(nat::PowerChainLimbs(capacity));
-    const nat::PowerChain chain = nat::RaiseChain(product, b, base_words, calls, room);
+    const nat::PowerChain chain = nat::RaiseChain(product, b, base_words, calls, room, arena);
     made = chain.made;
     const int last_words = chain.last_words;
     const int words = nat::WordLength(product);

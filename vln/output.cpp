@@ -3,9 +3,9 @@
 // The number is copied into ProdAcc and its groups, least significant first, are found on limbs
 // all at once by the limb layer's decimal conversion (nat/decimal.cpp). The text then written is
 // that of dividing the copy by 10^9 once per group: mode 0 prints the groups most significant first
-// once all are known. "VLN= " and the text after it are formed in a buffer the unit keeps and go to
-// the console in one write; the same text, or plain decimal digits, can go to a caller's buffer
-// instead (text.cpp).
+// once all are known. "VLN= " and the text after it are formed in a buffer on the caller's stack
+// and go to the console in one write; the same text, or plain decimal digits, can go to a caller's
+// buffer instead (text.cpp).
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -33,11 +33,6 @@ bool RestBelowTwoWords(const std::uint32_t* groups, int n, int k) {
   if (n - k > 2) return false;
   return std::uint64_t{groups[n - 1]} * kGroupBase + groups[n - 2] < (std::uint64_t{1} << 32);
 }
-
-// The longest text: "VLN= ", then for each group a mark, a value of nine digits, a position of
-// four and the brackets and blanks, and a line break before every fourth; with 8 bytes more
-// that a group's text may overwrite past its end.
-constexpr int kMaxText = 5 + kMaxGroups * (1 + 9 + 4 + 4) + (kMaxGroups / 4 + 1) * 6 + 8;
 
 // The two digits of each number below 100.
 constexpr char kDigitPairs[] =
@@ -190,48 +185,46 @@ void ClearFew(std::int16_t n, Vln& x) {
   if (n > 1) x.Words[1] = 0;
 }
 
-// The groups and the text of the longest number take 2 KB and 10 KB, which the unit keeps
-// rather than the stack.
-std::uint32_t groups[kMaxGroups];
-char text[kMaxText];
-
-// groups := the groups of x, which has words, reading no word of it from readable on; returns
-// their count.
-int GroupsOf(const Vln& x, int readable) {
+// room.groups := the groups of x, which has words, reading no word of it from readable on;
+// returns their count.
+int GroupsOf(TextRoom& room, const Vln& x, int readable) {
   assert(0 < x.Len && x.Len <= readable && x.Len <= kMaxCapacity);
-  const int n = nat::DecimalGroups(groups, x.Words, x.Len, readable);
+  UnitArena arena;
+  const int n = nat::DecimalGroups(room.groups, x.Words, x.Len, readable, arena);
   assert(0 < n && n <= kMaxGroups);
   return n;
 }
 
-std::string_view TextUpTo(const char* end) {
-  assert(end + 8 <= text + kMaxText);  // with the bytes a group's text may write past its end
-  return std::string_view(text, static_cast<std::size_t>(end - text));
+std::string_view TextUpTo(const TextRoom& room, const char* end) {
+  // with the bytes a group's text may write past its end
+  assert(end + 8 <= room.text + TextRoom::kMaxText);
+  return std::string_view(room.text, static_cast<std::size_t>(end - room.text));
 }
 
 }  // namespace
 
-std::string_view VlnText(std::int16_t mode, const Vln& x, int& count, std::uint32_t& top) {
+std::string_view VlnText(std::int16_t mode, const Vln& x, int& count, std::uint32_t& top,
+                         TextRoom& room) {
   count = 0;
   top = 0;
   if (x.Len == 0) return "VLN=   -000- ";
   if (x.Len < 0) return "VLN= ";  // no words and no groups
   // WriteVln's copy has just been stored: loads that also took the words above it would wait
   // for those stores to be done, so only the number's own words are read.
-  count = GroupsOf(x, x.Len);
-  top = groups[count - 1];
-  return TextUpTo(PutGroups(PutText(text, "VLN= "), mode, groups, count));
+  count = GroupsOf(room, x, x.Len);
+  top = room.groups[count - 1];
+  return TextUpTo(room, PutGroups(PutText(room.text, "VLN= "), mode, room.groups, count));
 }
 
-std::string_view DecimalText(const Vln& x) {
+std::string_view DecimalText(const Vln& x, TextRoom& room) {
   if (x.Len <= 0) return "0";
-  const int n = GroupsOf(x, std::max(x.Len, x.MaxLen));
-  if (n == 1 && groups[0] == 0) return "0";
-  char* p = text;
+  const int n = GroupsOf(room, x, std::max(x.Len, x.MaxLen));
+  if (n == 1 && room.groups[0] == 0) return "0";
+  char* p = room.text;
   if (x.Sign < 0) *p++ = '-';
-  p = PutDecimal(p, groups[n - 1]);
-  for (int k = n - 2; k >= 0; --k) p = PutDigits(p, groups[k], 9);
-  return TextUpTo(p);
+  p = PutDecimal(p, room.groups[n - 1]);
+  for (int k = n - 2; k >= 0; --k) p = PutDigits(p, room.groups[k], 9);
+  return TextUpTo(room, p);
 }
 
 // Both refusals come before the copy into ProdAcc, so that a fatal handler that takes control
@@ -251,7 +244,8 @@ void WriteVln(std::int16_t mode, const Vln& x) {
     known->prod_end = std::max(known->prod_end, static_cast<int>(rest.Len));
   int n;
   std::uint32_t top;
-  const std::string_view written = VlnText(mode, rest, n, top);
+  TextRoom room;
+  const std::string_view written = VlnText(mode, rest, n, top, room);
   if (n > 0) LeaveLastDivision(rest, billion, divisor, n > 1, top);
   WriteText(written);
 }

@@ -44,11 +44,13 @@ void Root(std::int16_t n, Vln& x) {
     Fatal("copy too big error");
   }
 
-  nat::Scratch scratch;
+  UnitArena arena;
+  nat::Scratch scratch(arena);
   nat::Nat radicand = scratch.Make(nat::LimbsFor(x.Len));
   nat::Load(radicand, x.Words, x.Len);
   nat::Nat root = scratch.Make(nat::kRootLimbs);
-  nat::Root(root, radicand, n, [] { WriteText("."); });
+  nat::Root(
+      root, radicand, n, [] { WriteText("."); }, arena);
 
   // The root is at most x, so it fits x's words.
   const int words = std::min<int>(root.len * nat::kWordsPerLimb, x.Len);

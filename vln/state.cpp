@@ -162,6 +162,12 @@ AccumulatorRecord* KnownAccumulators() {
   return accumulators_taken ? nullptr : &accumulators;
 }
 
+namespace {
+nat::Limb unit_limbs[nat::kMaxArenaLimbs];
+}  // namespace
+
+UnitArena::UnitArena() : nat::Arena(unit_limbs, nat::kMaxArenaLimbs) {}
+
 namespace detail {
 
 void RestartUnit() {

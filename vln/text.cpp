@@ -52,7 +52,8 @@ bool ParseVln(std::string_view text, Vln& x) {
 
   Limb limbs[nat::kDecimalLimbs];
   nat::Nat a(limbs, nat::kDecimalLimbs);
-  nat::FromDecimal(a, digits.data(), digits.size());
+  UnitArena arena;
+  nat::FromDecimal(a, digits.data(), digits.size(), arena);
 
   const int words = nat::WordLength(a);
   if (words > x.MaxLen) {
@@ -69,12 +70,14 @@ std::size_t FormatVln(std::int16_t mode, const Vln& x, char* buffer, std::size_t
   if (x.Len > kMaxCapacity) Fatal("FormatVln too big error");
   int groups;
   std::uint32_t top;
-  return Deliver(VlnText(mode, x, groups, top), buffer, size);
+  TextRoom room;
+  return Deliver(VlnText(mode, x, groups, top, room), buffer, size);
 }
 
 std::size_t FormatDecimal(const Vln& x, char* buffer, std::size_t size) {
   if (x.Len > kMaxCapacity) Fatal("FormatDecimal too big error");
-  return Deliver(DecimalText(x), buffer, size);
+  TextRoom room;
+  return Deliver(DecimalText(x, room), buffer, size);
 }
 
 }  // namespace vln

@@ -104,7 +104,7 @@ TEST(DivQuotient, MatchesGmp) {
                              std::to_string(dn) + " limbs";
 
     Limbs q(static_cast<std::size_t>(qn));
-    nat::DivQ(q.data(), a.data(), an, d.data(), dn);
+    nat::DivQ(q.data(), a.data(), an, d.data(), dn, nat::test::TestArena());
 
     EXPECT_EQ(q, LimbsOf(dividend / divisor, qn)) << what;
 
@@ -130,7 +130,7 @@ TEST(DivQuotient, QuotientsOfEdgeLengths) {
       const int an = dn + qn - 1;
       const Limbs a = LimbsOf(RandomDividend(random, an, ValueOf(d)), an);
       Limbs q(static_cast<std::size_t>(qn));
-      nat::DivQ(q.data(), a.data(), an, d.data(), dn);
+      nat::DivQ(q.data(), a.data(), an, d.data(), dn, nat::test::TestArena());
       EXPECT_EQ(ValueOf(q), ValueOf(a) / ValueOf(d)) << an << " by " << dn << " limbs";
     }
   }

@@ -36,10 +36,10 @@ class IfmaTest : public ::testing::Test {
     Limbs r(an + bn + 2, kGuard);
     if (square) {
       mpn_sqr(expected.data(), a.data(), an);
-      ifma::Sqr(r.data() + 1, a.data(), an);
+      ifma::Sqr(r.data() + 1, a.data(), an, test::TestArena());
     } else {
       mpn_mul(expected.data(), a.data(), an, b.data(), bn);
-      ifma::Mul(r.data() + 1, a.data(), an, b.data(), bn);
+      ifma::Mul(r.data() + 1, a.data(), an, b.data(), bn, test::TestArena());
     }
     ASSERT_TRUE(std::equal(expected.begin(), expected.end(), r.begin() + 1))
         << an << " x " << bn << (square ? " square" : "");

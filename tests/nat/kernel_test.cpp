@@ -353,5 +353,22 @@ TEST(KernelsDeathTest, BrokenPreconditionsStopTheProgram) {
   for (const auto& [what, call] : cases) EXPECT_DEATH(call(), "Assertion") << what;
 }
 
+// An arena's bound holds in every build, asserts or not: a routine that wants more than its
+// caller lent ends the program with a message, never writes past the arena.
+TEST(KernelsDeathTest, AnArenaLendsNoMoreThanItHas) {
+  ArenaOf<64> small;
+  Limb a[40], b[40], r[80];
+  for (int i = 0; i < 40; ++i) a[i] = b[i] = ~Limb{0} - static_cast<Limb>(i);
+  EXPECT_DEATH(Mul(r, a, 40, b, 40, small),
+               "wanted [0-9]+ scratch limbs, its arena had [0-9]+ left");
+  {
+    Scratch lease(small);
+    lease.Take(64);
+    EXPECT_DEATH(lease.Take(1), "wanted 1 scratch limbs, its arena had 0 left");
+  }
+  Scratch again(small);  // the lease above gave its limbs back
+  EXPECT_NE(again.Take(64), nullptr);
+}
+
 }  // namespace
 }  // namespace vln::nat

@@ -25,12 +25,12 @@ using test::ValueOf;
 
 constexpr int kLongest = 260;
 
-// The products by Mul, which needs no scratch of its caller.
+// The products by Mul, on the tests' arena rather than the scratch given.
 void MulByMul(Limb* r, const Limb* a, const Limb* b, int n, Limb*) {
-  Mul(r, a, n, b, n);
+  Mul(r, a, n, b, n, test::TestArena());
 }
 void SqrByMul(Limb* r, const Limb* a, int n, Limb*) {
-  Mul(r, a, n, a, n);
+  Mul(r, a, n, a, n, test::TestArena());
 }
 
 // The products by Toom-3 down to its shortest operands, and the scratch that takes.
@@ -39,14 +39,14 @@ constexpr int DeepScratch(int n) {
 }
 void MulDeep(Limb* r, const Limb* a, const Limb* b, int n, Limb* scratch) {
   if (n < kToom3MinLength) {
-    Mul(r, a, n, b, n);
+    Mul(r, a, n, b, n, test::TestArena());
   } else {
     Toom3Mul(r, a, b, n, scratch, MulDeep);
   }
 }
 void SqrDeep(Limb* r, const Limb* a, int n, Limb* scratch) {
   if (n < kToom3MinLength) {
-    Mul(r, a, n, a, n);
+    Mul(r, a, n, a, n, test::TestArena());
   } else {
     Toom3Sqr(r, a, n, scratch, SqrDeep);
   }

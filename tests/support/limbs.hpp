@@ -19,6 +19,13 @@ static_assert(sizeof(mp_limb_t) == sizeof(Limb));
 
 using Limbs = std::vector<Limb>;
 
+// The arena that the tests lend the routines under test, with room for operands of twice the
+// longest number's limbs and more.
+inline Arena& TestArena() {
+  static ArenaOf<4 * kMaxArenaLimbs> arena;
+  return arena;
+}
+
 // The limb on either side of a result, which a product must leave as it was.
 inline constexpr Limb kGuard = static_cast<Limb>(0x5a5a5a5a5a5a5a5aULL);
 

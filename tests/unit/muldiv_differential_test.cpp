@@ -463,11 +463,12 @@ TEST(MulDivDifferentialLimbs, LimbRoutinesMatchGmp) {
         square ? x : RandomLimbs(random, static_cast<int>(random() % (nat::kMaxLimbs + 1)));
     const int bn = static_cast<int>(y.size());
     Limbs product(static_cast<std::size_t>(an + bn));
-    nat::Mul(product.data(), x.data(), an, square ? x.data() : y.data(), bn);
+    nat::Mul(product.data(), x.data(), an, square ? x.data() : y.data(), bn,
+             nat::test::TestArena());
     EXPECT_EQ(ValueOf(product), ValueOf(x) * ValueOf(y)) << what;
     if (square) {
       Limbs sqr(static_cast<std::size_t>(2 * an));
-      nat::Sqr(sqr.data(), x.data(), an);
+      nat::Sqr(sqr.data(), x.data(), an, nat::test::TestArena());
       EXPECT_EQ(ValueOf(sqr), ValueOf(x) * ValueOf(x)) << what << ", Sqr";
     }
 
@@ -485,7 +486,7 @@ TEST(MulDivDifferentialLimbs, LimbRoutinesMatchGmp) {
       if (d.back() == 0) d.back() = 1 + random() % 7;
       Limbs q(static_cast<std::size_t>(n - dn + 1));
       Limbs remainder(static_cast<std::size_t>(dn));
-      nat::DivRem(q.data(), remainder.data(), a.data(), n, d.data(), dn);
+      nat::DivRem(q.data(), remainder.data(), a.data(), n, d.data(), dn, nat::test::TestArena());
       EXPECT_EQ(ValueOf(q), va / ValueOf(d)) << what;
       EXPECT_EQ(ValueOf(remainder), va % ValueOf(d)) << what;
     }
@@ -516,13 +517,13 @@ void ExpectProduct(const Limbs& a, const Limbs& b, bool square, const std::strin
   const int bn = static_cast<int>(b.size());
   const mpz_class expected = ValueOf(a) * ValueOf(b);
   Limbs r(static_cast<std::size_t>(an + bn + 2), kGuard);
-  nat::Mul(r.data() + 1, a.data(), an, square ? a.data() : b.data(), bn);
+  nat::Mul(r.data() + 1, a.data(), an, square ? a.data() : b.data(), bn, nat::test::TestArena());
   EXPECT_EQ(ValueOf(r.data() + 1, an + bn), expected) << what;
   EXPECT_EQ(r.front(), kGuard) << what;
   EXPECT_EQ(r.back(), kGuard) << what;
   if (!square) return;
   r.assign(r.size(), kGuard);
-  nat::Sqr(r.data() + 1, a.data(), an);
+  nat::Sqr(r.data() + 1, a.data(), an, nat::test::TestArena());
   EXPECT_EQ(ValueOf(r.data() + 1, 2 * an), expected) << what << ", Sqr";
   EXPECT_EQ(r.front(), kGuard) << what << ", Sqr";
   EXPECT_EQ(r.back(), kGuard) << what << ", Sqr";
@@ -683,7 +684,7 @@ void ExpectDivRem(const Limbs& a, const Limbs& d, const std::string& what) {
   const Limbs d_before = d;
   Limbs q(static_cast<std::size_t>(an - dn + 1), static_cast<Limb>(0x5A5A5A5A5A5A5A5Au));
   Limbs rem(static_cast<std::size_t>(dn), static_cast<Limb>(0xA5A5A5A5A5A5A5A5u));
-  nat::DivRem(q.data(), rem.data(), a.data(), an, d.data(), dn);
+  nat::DivRem(q.data(), rem.data(), a.data(), an, d.data(), dn, nat::test::TestArena());
   const mpz_class va = ValueOf(a);
   const mpz_class vd = ValueOf(d);
   EXPECT_EQ(ValueOf(q), va / vd) << what;

@@ -358,9 +358,11 @@ std::vector<Vln*> WorkNumbers() {
           &RemWork(), &DivWork(), &OwnProdAcc(), &OwnCarryAcc()};
 }
 
-// Where the next lease of limb scratch starts: the same after every operation.
+// Where the next lease of limb scratch starts: the same after every operation. Each operation
+// makes an arena of its own on the unit's scratch, so none is left lent by a refusal.
 const nat::Limb* ScratchStart() {
-  nat::Scratch scratch;
+  UnitArena arena;
+  nat::Scratch scratch(arena);
   return scratch.Take(0);
 }
 

@@ -114,6 +114,7 @@ TEST_F(SmallStackTest, EveryOperationOfTheLargestSizeRunsOnASmallStack) {
   Number x;
   Number y;
   Number r = MakeNumber({});
+  std::vector<char> text(kMaxVlnText + 1);  // the text calls' buffer, off the thread's stack
   auto target = [&](const Number& from) { x = MakeNumber(WordsOf(*from), from->Sign); };
   const struct {
     std::string name;
@@ -161,6 +162,12 @@ TEST_F(SmallStackTest, EveryOperationOfTheLargestSizeRunsOnASmallStack) {
        [&]() -> mpz_class { return ToMpz(*full); }},
       {"WriteVln(3)", [&] { target(full); }, [&] { WriteVln(3, *x); },
        [&]() -> mpz_class { return ToMpz(*full); }},
+      {"FormatVln(0)", [&] { target(full); }, [&] { FormatVln(0, *x, text.data(), text.size()); },
+       [&]() -> mpz_class { return ToMpz(*full); }},
+      {"FormatDecimal", [&] { target(full); }, [&] { FormatDecimal(*x, text.data(), text.size()); },
+       [&]() -> mpz_class { return mpz_class(std::string(text.data())); }},
+      {"ParseVln", [&] { target(full); }, [&] { ParseVln(text.data(), *x); },
+       [&]() -> mpz_class { return ToMpz(*full); }},
       {"Add 999 words", [&] { target(nearly_full); }, [&] { Add(*nearly_full, *x); },
        [&]() -> mpz_class { return 2 * ToMpz(*nearly_full); }},
       {"Sub 999 words",
@@ -183,7 +190,6 @@ TEST_F(SmallStackTest, EveryOperationOfTheLargestSizeRunsOnASmallStack) {
     std::cout << c.name << ": " << run.used << " bytes of stack (the thread's start took "
               << run.below_start << " of " << kStackBytes << ")\n";
   }
-  std::cout << "scratch arena, most lent at once: " << nat::ScratchHighWater() << " limbs\n";
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ namespace {
 
 using Limbs = std::vector<Limb>;
 
+ArenaOf<kMaxArenaLimbs> arena;
+
 Limbs Random(std::mt19937_64& random, int n) {
   Limbs a(static_cast<std::size_t>(n));
   for (Limb& limb : a) limb = static_cast<Limb>(random());
@@ -27,14 +29,14 @@ TEST(Tune, EveryMethodGivesTheProductAndSquare) {
     const Limbs b = Random(random, n);
     Limbs product(2 * static_cast<std::size_t>(n));
     Limbs square(product.size());
-    Mul(product.data(), a.data(), n, b.data(), n);
-    Sqr(square.data(), a.data(), n);
+    Mul(product.data(), a.data(), n, b.data(), n, arena);
+    Sqr(square.data(), a.data(), n, arena);
     for (tune::Method method :
          {tune::Method::kBasecase, tune::Method::kKaratsuba, tune::Method::kToom3}) {
       Limbs r(product.size());
-      tune::Mul(method, r.data(), a.data(), b.data(), n);
+      tune::Mul(method, r.data(), a.data(), b.data(), n, arena);
       EXPECT_EQ(r, product) << "product, method " << static_cast<int>(method) << ", n " << n;
-      tune::Sqr(method, r.data(), a.data(), n);
+      tune::Sqr(method, r.data(), a.data(), n, arena);
       EXPECT_EQ(r, square) << "square, method " << static_cast<int>(method) << ", n " << n;
     }
   }
@@ -49,14 +51,14 @@ TEST(Tune, BothDivisionsGiveTheQuotientAndRemainder) {
     u.back() = v.back() - 1;  // u div B^n < v
     Limbs q(static_cast<std::size_t>(n) + 1);
     Limbs rem(static_cast<std::size_t>(n));
-    DivRem(q.data(), rem.data(), u.data(), 2 * n, v.data(), n);
+    DivRem(q.data(), rem.data(), u.data(), 2 * n, v.data(), n, arena);
     ASSERT_EQ(q.back(), 0u);
     q.pop_back();
     for (bool halves : {false, true}) {
       Limbs work = u;
       Limbs got(static_cast<std::size_t>(n));
       if (halves) {
-        tune::DivHalves(got.data(), work.data(), v.data(), n);
+        tune::DivHalves(got.data(), work.data(), v.data(), n, arena);
       } else {
         tune::DivSchoolbook(got.data(), work.data(), v.data(), n);
       }

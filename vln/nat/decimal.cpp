@@ -50,19 +50,19 @@ Limb DivRemPair(Nat& a) {
 // The powers kPairBase^(2^k), as many as fit in kMaxLimbs: the last, 10^4608, is below the
 // largest number. Each ends in 9·kLimbGroups·2^k zero bits; the power is kept as its limbs above
 // the whole zero limbs, and a number is divided by it as its limbs above as many. Made once, on
-// first use.
+// first use, on the first caller's arena; read only after that.
 class PairPowers {
  public:
   static constexpr int kLevels = std::bit_width(512u / kLimbGroups);  // up to 10^(9·512)
 
-  PairPowers() {
-    Scratch scratch;
+  explicit PairPowers(Arena& arena) {
+    Scratch scratch(arena);
     Nat power = scratch.Make(kMaxLimbs);
     Nat square = scratch.Make(2 * kMaxLimbs);
     SetLimb(power, kPairBase);
     for (int k = 0; k < kLevels; ++k) {
       if (k > 0) {
-        Sqr(square, power);
+        Sqr(square, power, arena);
         Set(power, square);
       }
       length_[k] = power.len;
@@ -97,23 +97,23 @@ class PairPowers {
 };
 static_assert(PairPowers::kLevels > kDecimalLeafLevel + 1);
 
-const PairPowers& Powers() {
-  static const PairPowers powers;
+const PairPowers& Powers(Arena& arena) {
+  static const PairPowers powers(arena);
   return powers;
 }
 
 // q := a div kPairBase^(2^k), r := a mod kPairBase^(2^k), for a of at least as many limbs as the
 // power, and q and r with room for as many as a. With z zero limbs in the power, the limbs of a
 // above z are divided and the low z limbs end the remainder.
-void DivRemPower(Nat& q, Nat& r, const Nat& a, int k) {
-  const PairPowers& powers = Powers();
+void DivRemPower(Nat& q, Nat& r, const Nat& a, int k, Arena& arena) {
+  const PairPowers& powers = Powers(arena);
   const int z = powers.Zeros(k);
   const int dn = powers.Length(k) - z;
   assert(a.len >= z + dn && q.cap >= a.len && r.cap >= a.len);
   if (dn == 1) {
     r.limb[z] = DivRem1(q.limb, a.limb + z, a.len - z, powers.Limbs(k)[0]);
   } else {
-    DivRem(q.limb, r.limb + z, a.limb + z, a.len - z, powers.Limbs(k), dn);
+    DivRem(q.limb, r.limb + z, a.limb + z, a.len - z, powers.Limbs(k), dn, arena);
   }
   std::copy_n(a.limb, z, r.limb);
   r.len = z + dn;
@@ -134,32 +134,33 @@ void StorePair(std::uint32_t* groups, Limb pair) {
 
 // groups[0..kLimbGroups·2^k) := the groups of a < kPairBase^(2^k), zero groups on top included.
 // a is used up.
-void PaddedGroups(std::uint32_t* groups, Nat& a, int k) {
+void PaddedGroups(std::uint32_t* groups, Nat& a, int k, Arena& arena) {
   const int count = kLimbGroups << k;
   if (k <= kDecimalLeafLevel) {
     for (int i = 0; i < count; i += kLimbGroups) StorePair(groups + i, DivRemPair(a));
     return;
   }
   const int half = count / 2;
-  if (a.len < Powers().Length(k - 1)) {  // below the power that splits it: the high half is zero
-    PaddedGroups(groups, a, k - 1);
+  if (a.len <
+      Powers(arena).Length(k - 1)) {  // below the power that splits it: the high half is zero
+    PaddedGroups(groups, a, k - 1, arena);
     std::fill_n(groups + half, half, 0);
     return;
   }
-  Scratch scratch;
+  Scratch scratch(arena);
   Nat q = scratch.Make(a.len);
   Nat r = scratch.Make(a.len);
-  DivRemPower(q, r, a, k - 1);
-  PaddedGroups(groups, r, k - 1);
-  PaddedGroups(groups + half, q, k - 1);
+  DivRemPower(q, r, a, k - 1, arena);
+  PaddedGroups(groups, r, k - 1, arena);
+  PaddedGroups(groups + half, q, k - 1, arena);
 }
 
 // groups := the groups of a, least significant first, the most significant one nonzero unless a
 // is zero; returns their count. a is used up.
-int Groups(std::uint32_t* groups, Nat& a) {
+int Groups(std::uint32_t* groups, Nat& a, Arena& arena) {
   // Below twice a leaf's length, short divisions all the way cost less than a split's long
   // division.
-  if (a.len < Powers().Length(kDecimalLeafLevel + 1)) {
+  if (a.len < Powers(arena).Length(kDecimalLeafLevel + 1)) {
     int n = 0;
     do {
       StorePair(groups + n, DivRemPair(a));
@@ -167,14 +168,14 @@ int Groups(std::uint32_t* groups, Nat& a) {
     } while (a.len > 0);
     return n > 1 && groups[n - 1] == 0 ? n - 1 : n;  // a zero keeps its one group
   }
-  const int k = Powers().LargestBelow(a);
-  Scratch scratch;
+  const int k = Powers(arena).LargestBelow(a);
+  Scratch scratch(arena);
   Nat q = scratch.Make(a.len);
   Nat r = scratch.Make(a.len);
-  DivRemPower(q, r, a, k);
-  PaddedGroups(groups, r, k);
+  DivRemPower(q, r, a, k, arena);
+  PaddedGroups(groups, r, k, arena);
   const int low = kLimbGroups << k;
-  return low + Groups(groups + low, q);
+  return low + Groups(groups + low, q, arena);
 }
 
 // The most decimal digits that a limb always holds: 18, or 9 with 32-bit limbs; and 10^that.
@@ -224,7 +225,8 @@ void ReadChunks(Nat& a, const char* p, std::size_t n) {
   }
 }
 
-// The powers 10^(kChunkDigits·2^k) that split a long text, made once, on first use.
+// The powers 10^(kChunkDigits·2^k) that split a long text, made once, on first use, on the first
+// caller's arena; read only after that.
 class SplitPowers {
  public:
   // Enough for the split of the longest text: kChunkDigits·2^(kLevels - 1) digits or more.
@@ -234,14 +236,14 @@ class SplitPowers {
     return k;
   }();
 
-  SplitPowers() {
-    Scratch scratch;
+  explicit SplitPowers(Arena& arena) {
+    Scratch scratch(arena);
     Nat power = scratch.Make(kMaxLimbs + 1);
     SetLimb(power, kChunkBase);
     for (int k = 0; k < kLevels; ++k) {
       if (k > 0) {
         Nat square = scratch.Make(2 * power.len);
-        Sqr(square, power);
+        Sqr(square, power, arena);
         Set(power, square);
       }
       length_[k] = power.len;
@@ -249,7 +251,7 @@ class SplitPowers {
     }
   }
 
-  Limb* Limbs(int k) { return limbs_[k]; }
+  const Limb* Limbs(int k) const { return limbs_[k]; }
   int Length(int k) const { return length_[k]; }
 
  private:
@@ -262,22 +264,23 @@ constexpr std::size_t kSplitDigits = std::size_t{kChunkDigits} << 6;
 
 // a := the value of the n digits at p. A long text is split before its last L = kChunkDigits·2^k
 // digits, the largest such L below n, and a is high · 10^L + low.
-void ReadDigits(Nat& a, const char* p, std::size_t n) {
+void ReadDigits(Nat& a, const char* p, std::size_t n, Arena& arena) {
   if (n <= kSplitDigits) return ReadChunks(a, p, n);
-  static SplitPowers powers;
+  static const SplitPowers powers(arena);
   int k = 0;
   while ((std::size_t{kChunkDigits} << (k + 1)) < n) ++k;
   assert(k < SplitPowers::kLevels);
   const std::size_t low_digits = std::size_t{kChunkDigits} << k;
-  Scratch scratch;
+  Scratch scratch(arena);
   Nat high = scratch.Make(a.cap);
   Nat low = scratch.Make(a.cap);
-  ReadDigits(high, p, n - low_digits);
-  ReadDigits(low, p + n - low_digits, low_digits);
-  Nat power(powers.Limbs(k), powers.Length(k));
-  power.len = powers.Length(k);
+  ReadDigits(high, p, n - low_digits, arena);
+  ReadDigits(low, p + n - low_digits, low_digits, arena);
   if (high.len == 0) return Set(a, low);
-  Mul(a, high, power);
+  assert(a.cap >= high.len + powers.Length(k));
+  Mul(a.limb, high.limb, high.len, powers.Limbs(k), powers.Length(k), arena);
+  a.len = high.len + powers.Length(k);
+  Trim(a);
   const Limb carry = Add(a.limb, a.limb, a.len, low.limb, low.len);
   if (carry != 0) a.limb[a.len++] = carry;  // in the room for a product's extra limb
 }
@@ -327,7 +330,8 @@ int FewGroups(std::uint32_t* groups, std::array<Limb, n> a, int count) {
 }  // namespace
 
 // A short number goes on limbs on the stack, a longer one on the arena's.
-int DecimalGroups(std::uint32_t* groups, const std::uint16_t* words, int n, int readable) {
+int DecimalGroups(std::uint32_t* groups, const std::uint16_t* words, int n, int readable,
+                  Arena& arena) {
   assert(0 < n && n <= kMaxWords && n <= readable);
   const int limbs = LimbsFor(n);
   if (limbs <= kFewLimbs) {
@@ -349,17 +353,17 @@ int DecimalGroups(std::uint32_t* groups, const std::uint16_t* words, int n, int 
     Limb storage[kShortLimbs];
     Nat a(storage, kShortLimbs);
     Load(a, words, n);
-    return Groups(groups, a);
+    return Groups(groups, a, arena);
   }
-  Scratch scratch;
+  Scratch scratch(arena);
   Nat a = scratch.Make(limbs);
   Load(a, words, n);
-  return Groups(groups, a);
+  return Groups(groups, a, arena);
 }
 
-void FromDecimal(Nat& a, const char* p, std::size_t n) {
+void FromDecimal(Nat& a, const char* p, std::size_t n, Arena& arena) {
   assert(0 < n && n <= std::size_t{kMaxDigits} && a.cap >= kDecimalLimbs);
-  ReadDigits(a, p, n);
+  ReadDigits(a, p, n, arena);
 }
 
 }  // namespace vln::nat

@@ -23,10 +23,11 @@ inline constexpr int kDecimalLimbs = kMaxLimbs + 2;
 // groups := the groups of words[0..n), 0 < n <= kMaxWords, least significant first, the top one
 // nonzero unless the number is zero; returns their count, at most kMaxGroups. The words from n
 // up to readable may be read, as a short number's top limb is then loaded whole.
-int DecimalGroups(std::uint32_t* groups, const std::uint16_t* words, int n, int readable);
+int DecimalGroups(std::uint32_t* groups, const std::uint16_t* words, int n, int readable,
+                  Arena& arena);
 
 // a := the value of the n decimal digits at p, most significant first, 0 < n <= kMaxDigits;
 // a has room for kDecimalLimbs limbs.
-void FromDecimal(Nat& a, const char* p, std::size_t n);
+void FromDecimal(Nat& a, const char* p, std::size_t n, Arena& arena);
 
 }  // namespace vln::nat

@@ -99,13 +99,13 @@ void DivSchoolbook(Limb* q, Limb* u, const Limb* v, int n, int qn) {
   }
 }
 
-void DivRecursive(Limb* q, Limb* u, const Limb* v, int n, int qn, Limb* scratch);
+void DivRecursive(Limb* q, Limb* u, const Limb* v, int n, int qn, Limb* scratch, Arena& arena);
 
 // One half of a recursive division: u[0..n+m) by the normalized v[0..n), u div B^m < v,
 // m + k <= n. The m quotient limbs are guessed from the top n + m - k limbs of u by the top
 // n - k limbs of v, then corrected with the low k limbs of v. q[0..m) := the quotient,
 // u[0..n) := the remainder; u[n..n+m) is left undefined. scratch holds m + k limbs.
-void DivHalf(Limb* q, Limb* u, const Limb* v, int n, int m, int k, Limb* scratch) {
+void DivHalf(Limb* q, Limb* u, const Limb* v, int n, int m, int k, Limb* scratch, Arena& arena) {
   // Where the top n - k limbs of u equal v1, the guess has a limb more: a top 1, whose share of
   // v1 takes those limbs to zero.
   Limb top = 0;
@@ -113,10 +113,10 @@ void DivHalf(Limb* q, Limb* u, const Limb* v, int n, int m, int k, Limb* scratch
     top = 1;
     std::fill_n(u + m + k, n - k, 0);
   }
-  DivRecursive(q, u + k, v + k, n - k, m, scratch);
+  DivRecursive(q, u + k, v + k, n - k, m, scratch, arena);
 
   Limb* product = scratch;
-  Mul(product, q, m, v, k);
+  Mul(product, q, m, v, k, arena);
   Limb borrow = Sub(u, u, product, m + k);
   borrow = Sub1(u + m + k, u + m + k, n - m - k, borrow);
   if (top != 0) borrow += Sub1(u + m + k, u + m + k, n - m - k, Sub(u + m, u + m, v, k));
@@ -133,28 +133,28 @@ void DivHalf(Limb* q, Limb* u, const Limb* v, int n, int m, int k, Limb* scratch
 // u[0..n+qn) by the normalized v[0..n), qn <= n, when u div B^qn < v: q[0..qn) := the quotient
 // and u[0..n) := the remainder, with u[n..n+qn) left undefined. Large quotients are split in a
 // high and a low half; small ones are done by schoolbook.
-void DivRecursive(Limb* q, Limb* u, const Limb* v, int n, int qn, Limb* scratch) {
+void DivRecursive(Limb* q, Limb* u, const Limb* v, int n, int qn, Limb* scratch, Arena& arena) {
   if (qn < kDivRecursiveThreshold) {
     DivSchoolbook(q, u, v, n, qn);
     return;
   }
   const int k = qn / 2;
-  DivHalf(q + k, u + k, v, n, qn - k, k, scratch);
-  DivHalf(q, u, v, n, k, k, scratch);
+  DivHalf(q + k, u + k, v, n, qn - k, k, scratch, arena);
+  DivHalf(q, u, v, n, k, k, scratch, arena);
 }
 
 // DivRecursive on blocks of at most n quotient limbs, from the top down, each dividing the
 // remainder so far joined to the next limbs of u.
-void DivBlocks(Limb* q, Limb* u, const Limb* v, int n, int qn) {
+void DivBlocks(Limb* q, Limb* u, const Limb* v, int n, int qn, Arena& arena) {
   // Room for the product of a quotient half with the low limbs of the divisor, which each level
   // uses only after the levels below it are done.
-  Scratch scratch;
+  Scratch scratch(arena);
   Limb* product = scratch.Take(n);
   int j = qn - (qn - 1) % n - 1;  // the top block takes what is left over
-  DivRecursive(q + j, u + j, v, n, qn - j, product);
+  DivRecursive(q + j, u + j, v, n, qn - j, product, arena);
   while (j > 0) {
     j -= n;
-    DivRecursive(q + j, u + j, v, n, n, product);
+    DivRecursive(q + j, u + j, v, n, n, product, arena);
   }
 }
 
@@ -190,12 +190,12 @@ Limb DivRem1(Nat& q, const Nat& a, Limb d) {
 
 // Both numbers are normalized on copies in the scratch arena; a short quotient then goes by
 // schoolbook, a long one (against a long divisor) in blocks and halves.
-void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
+void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn, Arena& arena) {
   const int qn = an - dn + 1;
   assert(an >= dn && dn >= 2 && d[dn - 1] != 0);
   assert(Apart(q, qn, rem, dn) && Apart(q, qn, a, an) && Apart(q, qn, d, dn));
   assert(Apart(rem, dn, a, an) && Apart(rem, dn, d, dn));
-  Scratch scratch;
+  Scratch scratch(arena);
   Limb* u = scratch.Take(an + 1);
   Limb* v = scratch.Take(dn);
   const unsigned s = ShiftOperands(u, v, a, an, d, dn);
@@ -204,7 +204,7 @@ void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
   if (qn < kDivRecursiveThreshold || dn < kDivRecursiveThreshold) {
     DivSchoolbook(q, u, v, dn, qn);
   } else {
-    DivBlocks(q, u, v, dn, qn);
+    DivBlocks(q, u, v, dn, qn, arena);
   }
 
   if (s == 0) {
@@ -219,22 +219,22 @@ namespace {
 // A quotient of dn - 1 up to 2·dn limbs: the limbs above dn with their remainder, then the high
 // half of the rest with its remainder, and the low half by DivQ, whose divisor is then
 // well longer than its quotient.
-void DivQHalves(Limb* q, const Limb* a, int an, const Limb* d, int dn) {
+void DivQHalves(Limb* q, const Limb* a, int an, const Limb* d, int dn, Arena& arena) {
   const int qn = an - dn + 1;
-  Scratch scratch;
+  Scratch scratch(arena);
   Limb* u = scratch.Take(an + 1);
   Limb* v = scratch.Take(dn);
   ShiftOperands(u, v, a, an, d, dn);
   int hn = qn;  // the quotient limbs left for the halves
   if (qn > dn) {
-    DivRecursive(q + dn, u + dn, v, dn, qn - dn, scratch.Take(dn));
+    DivRecursive(q + dn, u + dn, v, dn, qn - dn, scratch.Take(dn), arena);
     hn = dn;
   }
   const int k = hn / 2;
-  DivHalf(q + k, u + k, v, dn, hn - k, k, scratch.Take(hn));
+  DivHalf(q + k, u + k, v, dn, hn - k, k, scratch.Take(hn), arena);
   // u[0..dn+k) is now below v·B^k, so the quotient's limb k is 0.
   Limb* low = scratch.Take(k + 1);
-  DivQ(low, u, dn + k, v, dn);
+  DivQ(low, u, dn + k, v, dn, arena);
   assert(low[k] == 0);
   std::copy_n(low, k, q);
 }
@@ -243,48 +243,48 @@ void DivQHalves(Limb* q, const Limb* a, int an, const Limb* d, int dn) {
 
 // The short-quotient case drops the divisor's low limbs as the essay above explains; a longer
 // quotient keeps them all and takes its remainder from DivRem to scratch.
-void DivQ(Limb* q, const Limb* a, int an, const Limb* d, int dn) {
+void DivQ(Limb* q, const Limb* a, int an, const Limb* d, int dn, Arena& arena) {
   const int qn = an - dn + 1;
   assert(an >= dn && dn >= 2 && d[dn - 1] != 0);
   assert(Apart(q, qn, a, an) && Apart(q, qn, d, dn));
-  Scratch scratch;
+  Scratch scratch(arena);
   const int t = dn - qn - 1;  // the limbs dropped from both
   if (t <= 0) {
     if (qn > 2 * dn || qn < kDivRecursiveThreshold) {
-      DivRem(q, scratch.Take(dn), a, an, d, dn);
+      DivRem(q, scratch.Take(dn), a, an, d, dn, arena);
     } else {
-      DivQHalves(q, a, an, d, dn);
+      DivQHalves(q, a, an, d, dn, arena);
     }
     return;
   }
   Limb* r1 = scratch.Take(qn + 1);
-  DivRem(q, r1, a + t, an - t, d + t, qn + 1);
+  DivRem(q, r1, a + t, an - t, d + t, qn + 1, arena);
   if (r1[qn] != 0 || Compare(r1, q, qn) >= 0) return;  // r1 >= q1
 
   // q is q1 - 1 exactly when r1·B^t + A0 < q1·D0, a number of qn + t limbs as r1 < q1.
   Limb* product = scratch.Take(qn + t);
-  Mul(product, q, qn, d, t);
+  Mul(product, q, qn, d, t, arena);
   int order = Compare(r1, product + t, qn);
   if (order == 0) order = Compare(a, product, t);
   if (order < 0) Sub1(q, q, qn, 1);
 }
 
 // A divisor of one limb, or one above the dividend, leaves the limb division out.
-void DivQ(Nat& q, const Nat& a, const Nat& d) {
+void DivQ(Nat& q, const Nat& a, const Nat& d, Arena& arena) {
   assert(d.len > 0 && &q != &a && &q != &d && q.cap >= a.len);
   if (Cmp(a, d) < 0) {
     q.len = 0;
   } else if (d.len == 1) {
     DivRem1(q, a, d.limb[0]);
   } else {
-    DivQ(q.limb, a.limb, a.len, d.limb, d.len);
+    DivQ(q.limb, a.limb, a.len, d.limb, d.len, arena);
     q.len = a.len - d.len + 1;
     Trim(q);
   }
 }
 
 // A dividend of a few limbs goes by the short long division, on the stack.
-void DivRem(Nat& q, Nat& rem, const Nat& a, const Nat& d) {
+void DivRem(Nat& q, Nat& rem, const Nat& a, const Nat& d, Arena& arena) {
   assert(d.len > 0 && &q != &a && &q != &d && &rem != &a && &rem != &d && &q != &rem);
   assert(q.cap >= a.len && rem.cap >= d.len);
   if (Cmp(a, d) < 0) {
@@ -296,7 +296,7 @@ void DivRem(Nat& q, Nat& rem, const Nat& a, const Nat& d) {
     if (a.len <= kShortLimbs) {
       DivRemShort(q.limb, rem.limb, a.limb, a.len, d.limb, d.len);
     } else {
-      DivRem(q.limb, rem.limb, a.limb, a.len, d.limb, d.len);
+      DivRem(q.limb, rem.limb, a.limb, a.len, d.limb, d.len, arena);
     }
     q.len = a.len - d.len + 1;
     Trim(q);
@@ -312,13 +312,13 @@ void DivSchoolbook(Limb* q, Limb* u, const Limb* v, int n) {
 }
 
 // DivRecursive's split, once.
-void DivHalves(Limb* q, Limb* u, const Limb* v, int n) {
+void DivHalves(Limb* q, Limb* u, const Limb* v, int n, Arena& arena) {
   assert(n >= 4);
-  Scratch scratch;
+  Scratch scratch(arena);
   Limb* product = scratch.Take(n);
   const int k = n / 2;
-  DivHalf(q + k, u + k, v, n, n - k, k, product);
-  DivHalf(q, u, v, n, k, k, product);
+  DivHalf(q + k, u + k, v, n, n - k, k, product, arena);
+  DivHalf(q, u, v, n, k, k, product, arena);
 }
 
 }  // namespace tune

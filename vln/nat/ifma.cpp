@@ -245,9 +245,9 @@ __attribute__((target("avx512f,avx512ifma"))) void AddSums(Limb* t, const Limb* 
 // i mod 8 has a pass of aligned windows of its own: the loads that cross a line cost more there
 // than the passes.
 template <bool triangle>
-void Sums(Limb* t, int count, const Limb* a, int na, const Limb* b, int nb) {
+void Sums(Limb* t, int count, const Limb* a, int na, const Limb* b, int nb, Arena& arena) {
   std::fill_n(t, count + kStep, 0);
-  Scratch scratch;
+  Scratch scratch(arena);
   // Room for kPad + 7 + nb + kPad digits from a 64-byte boundary.
   Limb* room = scratch.Take(kPad + 7 + nb + kPad + 7);
   if (nb < kIfmaPassesThreshold) {
@@ -271,19 +271,19 @@ int SumCount(int na, int nb) {
 
 }  // namespace
 
-void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn, Arena& arena) {
   assert(kMaxLength >= an && an >= bn && bn >= 1);
   assert(Apart(r, an + bn, a, an) && Apart(r, an + bn, b, bn));
   const int na = DigitsFor(an);
   const int nb = DigitsFor(bn);
   const int count = SumCount(na, nb);
-  Scratch scratch;
+  Scratch scratch(arena);
   Limb* a_digits = scratch.Take(na);
   Limb* b_digits = scratch.Take(nb);
   Limb* t = scratch.Take(count + kStep);  // room for Sums above the sums
   ToDigits(a_digits, a, an);
   ToDigits(b_digits, b, bn);
-  Sums<false>(t, count, a_digits, na, b_digits, nb);
+  Sums<false>(t, count, a_digits, na, b_digits, nb, arena);
   FromSums(r, an + bn, t, count);
 }
 
@@ -291,21 +291,21 @@ void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
 // halves at digit 2i, their high halves at 2i+1. A lane then holds at most 616 halves, doubled,
 // and one more. Below kIfmaTriangleThreshold limbs every product a_i·a_j is formed instead: the
 // triangle's passes there are too short to pay for their masks and their own start.
-void Sqr(Limb* r, const Limb* a, int n) {
+void Sqr(Limb* r, const Limb* a, int n, Arena& arena) {
   assert(kMaxLength >= n && n >= 1);
   assert(Apart(r, 2 * n, a, n));
   const int digits = DigitsFor(n);
   const int count = SumCount(digits, digits);
-  Scratch scratch;
+  Scratch scratch(arena);
   Limb* d = scratch.Take(digits);
   Limb* t = scratch.Take(count + kStep);  // room for Sums above the sums
   ToDigits(d, a, n);
   if (n < kIfmaTriangleThreshold) {
-    Sums<false>(t, count, d, digits, d, digits);
+    Sums<false>(t, count, d, digits, d, digits, arena);
     FromSums(r, 2 * n, t, count);
     return;
   }
-  Sums<true>(t, count, d, digits, d, digits);
+  Sums<true>(t, count, d, digits, d, digits, arena);
   for (int k = 0; k < count; ++k) t[k] <<= 1;
   for (int i = 0; i < digits; ++i) {
     const Wide square = static_cast<Wide>(d[i]) * d[i];

@@ -19,9 +19,9 @@ namespace ifma {
 inline constexpr int kMaxLength = 2 * kMaxLimbs;
 
 // r[0..an+bn) := a · b for kMaxLength >= an >= bn >= 1; r apart from a and b.
-void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn);
+void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn, Arena& arena);
 // r[0..2n) := a · a for kMaxLength >= n >= 1, in about half the digit products; r apart from a.
-void Sqr(Limb* r, const Limb* a, int n);
+void Sqr(Limb* r, const Limb* a, int n, Arena& arena);
 
 }  // namespace ifma
 #endif

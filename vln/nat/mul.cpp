@@ -176,7 +176,7 @@ constexpr int TopScratch(int n) {
 // Karatsuba or Toom-3 for operands above the threshold, with the longer operand cut into pieces
 // as long as the shorter one; schoolbook otherwise. Where the processor has IFMA, the long
 // products go by ifma::Mul.
-void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn, Arena& arena) {
   assert(an >= 0 && bn >= 0);
   assert(Apart(r, an + bn, a, an) && Apart(r, an + bn, b, bn));
   if (an < bn) {
@@ -193,11 +193,11 @@ void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   }
 #if VLN_HAVE_IFMA
   if (cpu::RunsIfma() && bn >= kIfmaMulThreshold && an <= ifma::kMaxLength) {
-    ifma::Mul(r, a, an, b, bn);
+    ifma::Mul(r, a, an, b, bn, arena);
     return;
   }
 #endif
-  Scratch scratch;
+  Scratch scratch(arena);
   Limb* balanced = scratch.Take(BalancedScratch(bn));
   MulBalanced(r, a, b, bn, balanced);
   if (an == bn) return;
@@ -209,7 +209,7 @@ void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     if (length == bn) {
       MulBalanced(piece, a + i, b, bn, balanced);
     } else {
-      Mul(piece, b, bn, a + i, length);
+      Mul(piece, b, bn, a + i, length, arena);
     }
     Add1(r + i + bn, piece + bn, length, Add(r + i, r + i, piece, bn));
   }
@@ -218,45 +218,45 @@ void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
 namespace {
 
 // Sqr above the schoolbook lengths, apart so that the short squares pay for none of its setup.
-[[gnu::noinline]] void SqrLong(Limb* r, const Limb* a, int n) {
+[[gnu::noinline]] void SqrLong(Limb* r, const Limb* a, int n, Arena& arena) {
 #if VLN_HAVE_IFMA
   if (cpu::RunsIfma() && n >= kIfmaSqrThreshold && n <= ifma::kMaxLength) {
-    ifma::Sqr(r, a, n);
+    ifma::Sqr(r, a, n, arena);
     return;
   }
 #endif
-  Scratch scratch;
+  Scratch scratch(arena);
   SqrBalanced(r, a, n, scratch.Take(BalancedScratch(n)));
 }
 
 }  // namespace
 
-void Sqr(Limb* r, const Limb* a, int n) {
+void Sqr(Limb* r, const Limb* a, int n, Arena& arena) {
   assert(n >= 0 && Apart(r, 2 * n, a, n));
   if (n == 0) return;
   if (n < kKaratsubaSqrThreshold) return SqrBasecase(r, a, n);
-  SqrLong(r, a, n);
+  SqrLong(r, a, n, arena);
 }
 
-void Mul(Nat& r, const Nat& a, const Nat& b) {
+void Mul(Nat& r, const Nat& a, const Nat& b, Arena& arena) {
   assert(r.cap >= a.len + b.len);
-  Mul(r.limb, a.limb, a.len, b.limb, b.len);
+  Mul(r.limb, a.limb, a.len, b.limb, b.len, arena);
   r.len = a.len + b.len;
   Trim(r);
 }
 
-void Sqr(Nat& r, const Nat& a) {
+void Sqr(Nat& r, const Nat& a, Arena& arena) {
   assert(r.cap >= 2 * a.len);
-  Sqr(r.limb, a.limb, a.len);
+  Sqr(r.limb, a.limb, a.len, arena);
   r.len = 2 * a.len;
   Trim(r);
 }
 
 namespace tune {
 
-void Mul(Method method, Limb* r, const Limb* a, const Limb* b, int n) {
+void Mul(Method method, Limb* r, const Limb* a, const Limb* b, int n, Arena& arena) {
   assert(n >= kToom3MinLength && Apart(r, 2 * n, a, n) && Apart(r, 2 * n, b, n));
-  Scratch scratch;
+  Scratch scratch(arena);
   Limb* below = scratch.Take(TopScratch(n));
   switch (method) {
     case Method::kBasecase:
@@ -268,9 +268,9 @@ void Mul(Method method, Limb* r, const Limb* a, const Limb* b, int n) {
   }
 }
 
-void Sqr(Method method, Limb* r, const Limb* a, int n) {
+void Sqr(Method method, Limb* r, const Limb* a, int n, Arena& arena) {
   assert(n >= kToom3MinLength && Apart(r, 2 * n, a, n));
-  Scratch scratch;
+  Scratch scratch(arena);
   Limb* below = scratch.Take(TopScratch(n));
   switch (method) {
     case Method::kBasecase:

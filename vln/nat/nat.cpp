@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "vln/nat/cpu.hpp"
@@ -188,35 +190,10 @@ int BitLength(const Nat& a) {
   return a.len == 0 ? 0 : kLimbBits * a.len - std::countl_zero(a.limb[a.len - 1]);
 }
 
-namespace {
-
-// The arena holds what the deepest call of the unit borrows at once: a root of a radicand of
-// kMaxLimbs limbs, whose exact correction keeps seven numbers of a double-length product and,
-// below them, a long division or a Karatsuba square with their own scratch: some 6500 limbs in
-// the worst case counted, and 4293 measured.
-constexpr int kArenaLimbs = 16 * kMaxLimbs + 4096;
-Limb arena[kArenaLimbs];
-int lent = 0;
-int high_water = 0;
-
-}  // namespace
-
-Scratch::Scratch() : mark_(lent) {}
-
-Scratch::~Scratch() {
-  lent = mark_;
-}
-
-Limb* Scratch::Take(int n) {
-  assert(n >= 0 && lent + n <= kArenaLimbs);
-  Limb* limbs = arena + lent;
-  lent += n;
-  high_water = std::max(high_water, lent);
-  return limbs;
-}
-
-int ScratchHighWater() {
-  return high_water;
+void ArenaExhausted(int wanted, int left) {
+  std::fprintf(stderr, "vln: a limb routine wanted %d scratch limbs, its arena had %d left\n",
+               wanted, left);
+  std::abort();
 }
 
 }  // namespace vln::nat

@@ -5,12 +5,14 @@
 // that holds a product of two, 32 bits elsewhere (32-bit targets), where a product is a plain
 // 64-bit integer. Nothing else here depends on the width. A number's 16-bit words pack
 // kWordsPerLimb to a limb (FromWords, ToWords in convert.hpp). The routines never allocate and
-// keep nothing large on the stack: a caller holds its numbers as Nat on limbs borrowed from the
-// unit's scratch arena (Scratch). Lengths are limb counts; a length of 0 is the empty number,
-// zero. Unless a routine says otherwise, its result may share storage with an operand only when
-// both start at the same limb.
+// keep nothing large on the stack: a caller holds its numbers as Nat on limbs borrowed from an
+// arena that its caller lends (Arena, Scratch), and keep no state of their own (the decimal
+// conversion's tables of powers are made once, on first use, and only read). Lengths are limb
+// counts; a length of 0 is the empty number, zero. Unless a routine says otherwise, its result may
+// share storage with an operand only when both start at the same limb.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstdint>
@@ -26,6 +28,8 @@ using Wide = unsigned __int128;  // a product of two limbs, or two limbs side by
 using Limb = std::uint32_t;
 using Wide = std::uint64_t;
 #endif
+
+class Arena;
 
 inline constexpr int kLimbBits = std::numeric_limits<Limb>::digits;
 inline constexpr int kWordBits = 16;
@@ -115,20 +119,20 @@ Limb ShiftLeft(Limb* r, const Limb* a, int n, unsigned s);
 Limb ShiftRight(Limb* r, const Limb* a, int n, unsigned s);
 
 // r[0..an+bn) := a · b. r must not overlap a or b; either length may be 0.
-void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn);
+void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn, Arena& arena);
 // The product of a few limbs on the stack, MulShort: vln/nat/mul.hpp.
 // r[0..2n) := a · a, in about half the steps of Mul. r must not overlap a.
-void Sqr(Limb* r, const Limb* a, int n);
+void Sqr(Limb* r, const Limb* a, int n, Arena& arena);
 
 // q[0..n) := a div d and returns a mod d, for d != 0. q may be a.
 Limb DivRem1(Limb* q, const Limb* a, int n, Limb d);
 // q[0..an-dn+1) := a div d and rem[0..dn) := a mod d, for an >= dn >= 2 and a nonzero top limb
 // of d. q and rem must not overlap each other or the operands.
-void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn);
+void DivRem(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn, Arena& arena);
 // q[0..an-dn+1) := a div d without the remainder, for an >= dn >= 2 and a nonzero top limb of
 // d; a short quotient reads only the top limbs of both in nearly every case. q must not overlap
 // the operands.
-void DivQ(Limb* q, const Limb* a, int an, const Limb* d, int dn);
+void DivQ(Limb* q, const Limb* a, int an, const Limb* d, int dn, Arena& arena);
 
 // ---- Numbers on borrowed limbs ---------------------------------------------------------------
 
@@ -177,14 +181,14 @@ void SetPowerOfTwo(Nat& r, int e);
 // q := a div d for a single limb d != 0, with room for a.len limbs; returns a mod d. q may be a.
 Limb DivRem1(Nat& q, const Nat& a, Limb d);
 // q := a div d for d != 0, with room for a.len limbs. q must not be a or d.
-void DivQ(Nat& q, const Nat& a, const Nat& d);
+void DivQ(Nat& q, const Nat& a, const Nat& d, Arena& arena);
 // q := a div d and rem := a mod d for d != 0, with room for a.len and d.len limbs. q and rem
 // must not be a or d, nor each other.
-void DivRem(Nat& q, Nat& rem, const Nat& a, const Nat& d);
+void DivRem(Nat& q, Nat& rem, const Nat& a, const Nat& d, Arena& arena);
 // r := a · b; r apart from a and b, with room for a.len + b.len limbs.
-void Mul(Nat& r, const Nat& a, const Nat& b);
+void Mul(Nat& r, const Nat& a, const Nat& b, Arena& arena);
 // r := a · a; r apart from a, with room for 2·a.len limbs.
-void Sqr(Nat& r, const Nat& a);
+void Sqr(Nat& r, const Nat& a, Arena& arena);
 // The number of bits that hold a, 0 for zero.
 int BitLength(const Nat& a);
 // The number of 16-bit words that hold a.
@@ -192,26 +196,74 @@ inline int WordLength(const Nat& a) {
   return WordLength(a.limb, a.len);
 }
 
-// Limbs that the unit's operations borrow for the length of a call, from one arena the unit
-// owns: a Scratch takes limbs on top of those already lent and gives them all back when it ends,
-// last taken first returned. The unit is single-threaded, so one arena serves every operation.
+// Limbs that a caller lends the layer for one call: a block it owns (on its stack, or storage it
+// keeps), of which the routines borrow what they need through Scratch, last taken first returned.
+// The layer keeps no limbs of its own, so calls on different arenas may run at once. An arena
+// serves one call at a time; its size is checked on every borrowing, in every build.
+class Arena {
+ public:
+  Arena(Limb* limbs, int size) : limbs_(limbs), size_(size) { assert(size >= 0); }
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  // The most limbs lent at once since the arena was made.
+  int HighWater() const { return high_water_; }
+
+ private:
+  friend class Scratch;
+  Limb* limbs_;
+  int size_;
+  int lent_ = 0;
+  int high_water_ = 0;
+};
+
+// An arena of kSize limbs in the object itself, for a caller's stack.
+template <int kSize>
+class ArenaOf : public Arena {
+ public:
+  ArenaOf() : Arena(storage_, kSize) {}
+
+ private:
+  Limb storage_[kSize];
+};
+
+// Limbs enough for every routine of the layer on numbers of up to kMaxLimbs limbs: the deepest
+// is a root of a radicand of kMaxLimbs limbs, whose exact correction keeps seven numbers of a
+// double-length product and, below them, a long division or a Karatsuba square with their own
+// scratch: some 6500 limbs in the worst case counted, and 4524 measured.
+inline constexpr int kMaxArenaLimbs = 16 * kMaxLimbs + 4096;
+
+// Ends the program with a message on stderr: a routine wanted more limbs than its arena had left,
+// a caller's arena smaller than the routine's stated bound.
+[[noreturn]] void ArenaExhausted(int wanted, int left);
+
+// A lease on an arena: takes limbs on top of those already lent and gives them all back when it
+// ends.
 class Scratch {
  public:
-  Scratch();
-  ~Scratch();
+  explicit Scratch(Arena& arena) : arena_(arena), mark_(arena.lent_) {}
+  ~Scratch() { arena_.lent_ = mark_; }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
 
   // n limbs whose values are undefined.
-  Limb* Take(int n);
+  Limb* Take(int n) {
+    const int left = arena_.size_ - arena_.lent_;
+    if (n < 0 || n > left) [[unlikely]]
+      ArenaExhausted(n, left);
+    Limb* limbs = arena_.limbs_ + arena_.lent_;
+    arena_.lent_ += n;
+    arena_.high_water_ = std::max(arena_.high_water_, arena_.lent_);
+    return limbs;
+  }
   // An empty number with room for capacity limbs.
   Nat Make(int capacity) { return Nat(Take(capacity), capacity); }
+  // The arena, for the routines that this one calls: they borrow on top of this lease.
+  Arena& arena() { return arena_; }
 
  private:
+  Arena& arena_;
   int mark_;
 };
-
-// The most arena limbs lent at once since the program started.
-int ScratchHighWater();
 
 }  // namespace vln::nat

@@ -32,6 +32,7 @@ double Log2Above(const Nat& a) {
 struct OddPower {
   const Nat& odd;
   int shift;
+  Arena& arena;
 
   // The words that base^j takes when odd^j is power.
   int Words(const Nat& power, int j) const { return (BitLength(power) + shift * j + 15) / 16; }
@@ -40,7 +41,7 @@ struct OddPower {
   void Raise(Nat& r, Nat& t, int j) const {
     Set(r, odd);
     for (int bit = std::bit_width(static_cast<unsigned>(j)) - 2; bit >= 0; --bit) {
-      Sqr(t, r);
+      Sqr(t, r, arena);
       if ((j >> bit) & 1) {
         Times(r, t);
       } else {
@@ -56,7 +57,7 @@ struct OddPower {
       r.limb[a.len] = top;
       r.len = a.len + (top != 0);
     } else {
-      Mul(r, a, odd);
+      Mul(r, a, odd, arena);
     }
   }
 };
@@ -65,10 +66,10 @@ struct OddPower {
 
 // A first count of products from the logarithm, which never counts one too many, and then one
 // product more while the next power fits.
-PowerChain RaiseChain(Nat& r, const Nat& b, int base_words, int calls, int room) {
+PowerChain RaiseChain(Nat& r, const Nat& b, int base_words, int calls, int room, Arena& arena) {
   assert(calls >= 1 && base_words <= room && r.cap >= PowerChainLimbs(base_words + room));
   const int capacity = base_words + room;
-  Scratch scratch;
+  Scratch scratch(arena);
   // Room for odd^made, which has at most room words, times odd, and for a square below it.
   const int power_limbs = LimbsFor(capacity) + 2;
   Nat power = scratch.Make(power_limbs);  // odd^made
@@ -90,7 +91,7 @@ PowerChain RaiseChain(Nat& r, const Nat& b, int base_words, int calls, int room)
       ShiftRight(odd.limb, odd.limb, odd.len, shift % kLimbBits);
     }
     Trim(odd);
-    const OddPower raise{odd, shift};
+    const OddPower raise{odd, shift, arena};
 
     const double log2_base = Log2Above(b);
     made = calls;

@@ -20,6 +20,6 @@ constexpr int PowerChainLimbs(int capacity) {
 // b^j has at most room words (b itself counting as base_words words, its leading zero words
 // included, base_words <= room): r := b^(made+1) for the count made of those that fit, at least
 // 1, and the words of b^made. r has room for PowerChainLimbs(base_words + room) limbs.
-PowerChain RaiseChain(Nat& r, const Nat& b, int base_words, int calls, int room);
+PowerChain RaiseChain(Nat& r, const Nat& b, int base_words, int calls, int room, Arena& arena);
 
 }  // namespace vln::nat

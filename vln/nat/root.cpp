@@ -11,8 +11,8 @@
 // quotient x div g^(n-1) and whether it leaves a remainder (QuotientStep), which spares the
 // power g^n. Square roots switch, once the steps are short, to carrying x - g^2 from pass to pass.
 //
-// The arithmetic runs on limbs borrowed from the unit's scratch arena, so radicands of up to
-// kMaxWords words need no room in the work numbers. A power of an estimate longer than the
+// The arithmetic runs on limbs borrowed from the caller's arena, so radicands of up to kMaxWords
+// words need no room in the work numbers. A power of an estimate longer than the
 // widest radicand is known to exceed it, and the pass's step then follows from g and n alone.
 #include "vln/nat/root.hpp"
 
@@ -49,20 +49,20 @@ void Move(Nat& g, const Nat& step, int sign) {
 
 // r := a^e for a >= 1, e >= 1, by squaring and multiplying from the top bit of e down. Returns
 // false, with r undefined, when a^e needs more than kPowerLimbs limbs. r must not be a.
-bool PowerFits(Nat& r, const Nat& a, int e) {
+bool PowerFits(Nat& r, const Nat& a, int e, Arena& arena) {
   if (a.len > kPowerLimbs) return false;
   Set(r, a);
-  Scratch scratch;
+  Scratch scratch(arena);
   Nat t = MakeNatural(scratch);
   int bit = 15;
   while (!(e >> bit & 1)) --bit;
   for (--bit; bit >= 0; --bit) {
     if (2 * r.len - 1 > kPowerLimbs) return false;  // the square has at least 2·len - 1 limbs
-    Sqr(t, r);
+    Sqr(t, r, arena);
     if (t.len > kPowerLimbs) return false;
     if (e >> bit & 1) {
       if (t.len + a.len - 1 > kPowerLimbs) return false;
-      Mul(r, t, a);
+      Mul(r, t, a, arena);
       if (r.len > kPowerLimbs) return false;
     } else {
       Set(r, t);
@@ -72,24 +72,24 @@ bool PowerFits(Nat& r, const Nat& a, int e) {
 }
 
 // The sign of a^n - x.
-int ComparePower(const Nat& a, int n, const Nat& x) {
-  Scratch scratch;
+int ComparePower(const Nat& a, int n, const Nat& x, Arena& arena) {
+  Scratch scratch(arena);
   Nat p = MakeNatural(scratch);
-  if (!PowerFits(p, a, n)) return 1;
+  if (!PowerFits(p, a, n, arena)) return 1;
   return Cmp(p, x);
 }
 
 // The integer Newton step from u >= 1: r := ((n - 1)·u + x div u^(n-1)) div n. It is at least
 // floor(x^(1/n)) for every u, and below u whenever u is above that root.
-void NewtonFloor(Nat& r, const Nat& x, int n, const Nat& u) {
-  Scratch scratch;
+void NewtonFloor(Nat& r, const Nat& x, int n, const Nat& u, Arena& arena) {
+  Scratch scratch(arena);
   Nat quotient = MakeNatural(scratch);
   if (n == 2) {
-    DivQ(quotient, x, u);
+    DivQ(quotient, x, u, arena);
   } else {
     Nat power = MakeNatural(scratch);
-    if (PowerFits(power, u, n - 1)) {
-      DivQ(quotient, x, power);
+    if (PowerFits(power, u, n - 1, arena)) {
+      DivQ(quotient, x, power, arena);
     } else {
       quotient.len = 0;
     }
@@ -108,20 +108,20 @@ struct Bounds {
 // r := floor(x^(1/n)) from an estimate r >= 1. An estimate one off is settled by one or two
 // powers; otherwise Newton steps walk down from above the root, with a bisection step whenever a
 // Newton step closes less than half of what is left between the bounds.
-void ExactRoot(Nat& r, const Nat& x, int n, Bounds known) {
-  Scratch scratch;
+void ExactRoot(Nat& r, const Nat& x, int n, Bounds known, Arena& arena) {
+  Scratch scratch(arena);
   Nat low = MakeNatural(scratch);
   Nat high = MakeNatural(scratch);
-  if (known.low || ComparePower(r, n, x) <= 0) {
+  if (known.low || ComparePower(r, n, x, arena) <= 0) {
     if (known.high) return;
     Set(low, r);
     Add1(low, low, 1);
-    if (ComparePower(low, n, x) > 0) return;
-    NewtonFloor(high, x, n, low);
+    if (ComparePower(low, n, x, arena) > 0) return;
+    NewtonFloor(high, x, n, low, arena);
   } else {
     Set(high, r);
     Sub1(high, high, 1);  // r >= 2 here, since 1^n <= x
-    if (ComparePower(high, n, x) <= 0) {
+    if (ComparePower(high, n, x, arena) <= 0) {
       Set(r, high);
       return;
     }
@@ -132,7 +132,7 @@ void ExactRoot(Nat& r, const Nat& x, int n, Bounds known) {
   Nat gap = MakeNatural(scratch);
   Nat narrowed = MakeNatural(scratch);
   while (Cmp(low, high) < 0) {
-    NewtonFloor(next, x, n, high);
+    NewtonFloor(next, x, n, high, arena);
     if (Cmp(next, high) >= 0) break;  // high is the root
     Sub(gap, high, low);
     Set(high, next);
@@ -144,7 +144,7 @@ void ExactRoot(Nat& r, const Nat& x, int n, Bounds known) {
       Add(middle, low, high);
       Add1(middle, middle, 1);
       DivRem1(middle, middle, 2);
-      if (ComparePower(middle, n, x) <= 0) {
+      if (ComparePower(middle, n, x, arena) <= 0) {
         Set(low, middle);
       } else {
         Set(high, middle);
@@ -159,7 +159,7 @@ void ExactRoot(Nat& r, const Nat& x, int n, Bounds known) {
 // leaves the remainder at hand; otherwise the quotient alone is found, and the low limbs of x and
 // q·g, which agree whenever the remainder is zero, nearly always show that it is not, so that the
 // product q·g, in product, is made only when they agree. q and product must not be x or g.
-bool DivFloorInexact(Nat& q, Nat& product, const Nat& x, const Nat& g) {
+bool DivFloorInexact(Nat& q, Nat& product, const Nat& x, const Nat& g, Arena& arena) {
   assert(g.len > 0);
   if (Cmp(x, g) < 0) {
     q.len = 0;
@@ -181,9 +181,9 @@ bool DivFloorInexact(Nat& q, Nat& product, const Nat& x, const Nat& g) {
     Trim(q);
     return below != 0 || std::any_of(x.limb, x.limb + limbs, [](Limb l) { return l != 0; });
   }
-  DivQ(q, x, g);
+  DivQ(q, x, g, arena);
   if (x.limb[0] != q.limb[0] * g.limb[0]) return true;
-  Mul(product, q, g);
+  Mul(product, q, g, arena);
   return Cmp(product, x) != 0;
 }
 
@@ -193,8 +193,8 @@ bool DivFloorInexact(Nat& q, Nat& product, const Nat& x, const Nat& g) {
 // (g - Q - 1, g - Q], and equals g - Q only when p divides x. Returns the sign of x - g^n, +1
 // when they are equal; step is undamped. quotient and product are room for the division.
 int QuotientStep(Nat& step, Nat& quotient, Nat& product, const Nat& x, int n, const Nat& power,
-                 const Nat& g) {
-  const bool inexact = DivFloorInexact(quotient, product, x, power);
+                 const Nat& g, Arena& arena) {
+  const bool inexact = DivFloorInexact(quotient, product, x, power, arena);
   int sign = 1;
   if (Cmp(quotient, g) >= 0) {
     Sub(step, quotient, g);
@@ -213,14 +213,14 @@ int QuotientStep(Nat& step, Nat& quotient, Nat& product, const Nat& x, int n, co
 
 // One pass's move of the estimate g >= 2: step := |x - g^n| div (n·g^(n-1)), damped to at most
 // g div 4. Returns the sign of x - g^n, +1 when they are equal.
-int PassStep(Nat& step, const Nat& x, int n, const Nat& g) {
-  Scratch scratch;
+int PassStep(Nat& step, const Nat& x, int n, const Nat& g, Arena& arena) {
+  Scratch scratch(arena);
   Nat limit = MakeNatural(scratch);
   ShiftRight(limit, g, 2);
 
   Nat power = MakeNatural(scratch);  // g^(n-1)
   int sign;
-  if (!PowerFits(power, g, n - 1)) {
+  if (!PowerFits(power, g, n - 1, arena)) {
     // g^(n-1) > x, so (g^n - x) div (n·g^(n-1)) = floor(g/n - ε) with 0 < ε < 1/n:
     // (g - 1) div n.
     sign = -1;
@@ -231,7 +231,7 @@ int PassStep(Nat& step, const Nat& x, int n, const Nat& g) {
   } else {
     Nat quotient = MakeNatural(scratch);
     Nat product = MakeNatural(scratch);
-    sign = QuotientStep(step, quotient, product, x, n, power, g);
+    sign = QuotientStep(step, quotient, product, x, n, power, g, arena);
   }
   if (Cmp(step, limit) >= 0) Set(step, limit);
   return sign;
@@ -251,8 +251,8 @@ struct PassEnd {
 };
 
 // difference := |x - g^2|; returns the sign of x - g^2, +1 when they are equal.
-int SquareDifference(Nat& difference, const Nat& x, const Nat& g) {
-  Sqr(difference, g);
+int SquareDifference(Nat& difference, const Nat& x, const Nat& g, Arena& arena) {
+  Sqr(difference, g, arena);
   if (Cmp(x, difference) >= 0) {
     Sub(difference, x, difference);
     return 1;
@@ -276,8 +276,8 @@ bool NextStepShort(const Nat& s, const Nat& g) {
 // g^2 over to the next one: with the step s and the remainder r of |x - g^2| by 2g, an undamped
 // step makes x - (g + s)^2 = r - s^2, or x - (g - s)^2 = -(r + s^2) when g^2 > x, so a pass divides
 // a number shorter than x and squares only s.
-PassEnd SquarePasses(Nat& g, const Nat& x, int a, PassStart pass) {
-  Scratch scratch;
+PassEnd SquarePasses(Nat& g, const Nat& x, int a, PassStart pass, Arena& arena) {
+  Scratch scratch(arena);
   Nat difference = MakeNatural(scratch);  // |x - g^2| once the steps are short; x div g before
   Nat divisor = MakeNatural(scratch);     // 2g, then s^2
   Nat remainder = MakeNatural(scratch);
@@ -290,12 +290,12 @@ PassEnd SquarePasses(Nat& g, const Nat& x, int a, PassStart pass) {
     pass();
     ShiftRight(limit, g, 2);
     if (!carried) {
-      end.sign = QuotientStep(step, difference, remainder, x, 2, g, g);
+      end.sign = QuotientStep(step, difference, remainder, x, 2, g, g, arena);
     } else if (limit.len != 0) {  // step := |x - g^2| div 2g, with its remainder
       const Limb carry = ShiftLeft(divisor.limb, g.limb, g.len, 1);
       divisor.len = g.len;
       if (carry != 0) divisor.limb[divisor.len++] = carry;
-      DivRem(step, remainder, difference, divisor);
+      DivRem(step, remainder, difference, divisor, arena);
     }
     if (limit.len == 0) {  // every step is damped to 0
       end.settled = true;
@@ -312,17 +312,17 @@ PassEnd SquarePasses(Nat& g, const Nat& x, int a, PassStart pass) {
     if (made == kPasses) break;
     if (!carried) {
       if (next_short) {
-        end.sign = SquareDifference(difference, x, g);
+        end.sign = SquareDifference(difference, x, g, arena);
         carried = true;
       }
       continue;
     }
     if (damped) {
-      end.sign = SquareDifference(difference, x, g);
+      end.sign = SquareDifference(difference, x, g, arena);
       continue;
     }
     Nat& square = divisor;
-    Sqr(square, step);
+    Sqr(square, step, arena);
     if (end.sign < 0) {
       Add(difference, remainder, square);
     } else if (Cmp(remainder, square) >= 0) {
@@ -337,14 +337,14 @@ PassEnd SquarePasses(Nat& g, const Nat& x, int a, PassStart pass) {
 
 // The passes for any degree, each from g alone, pass() called at the start of each, from
 // g = 2^a.
-PassEnd AnyPasses(Nat& g, const Nat& x, int n, int a, PassStart pass) {
+PassEnd AnyPasses(Nat& g, const Nat& x, int n, int a, PassStart pass, Arena& arena) {
   SetPowerOfTwo(g, a);
   PassEnd end;
-  Scratch scratch;
+  Scratch scratch(arena);
   Nat step = MakeNatural(scratch);
   for (int made = 1; made <= kPasses && !end.settled; ++made) {
     pass();
-    end.sign = PassStep(step, x, n, g);
+    end.sign = PassStep(step, x, n, g, arena);
     end.settled = step.len == 0;
     Move(g, step, end.sign);
   }
@@ -353,9 +353,10 @@ PassEnd AnyPasses(Nat& g, const Nat& x, int n, int a, PassStart pass) {
 
 // The passes on x >= 1 of the given bit length, pass() called at the start of each; leaves their
 // root in g and returns what the last pass showed about it.
-Bounds Passes(Nat& g, const Nat& x, int n, int bits, PassStart pass) {
+Bounds Passes(Nat& g, const Nat& x, int n, int bits, PassStart pass, Arena& arena) {
   const int a = FirstExponent(bits, n);
-  const auto [sign, settled] = n == 2 ? SquarePasses(g, x, a, pass) : AnyPasses(g, x, n, a, pass);
+  const auto [sign, settled] =
+      n == 2 ? SquarePasses(g, x, a, pass, arena) : AnyPasses(g, x, n, a, pass, arena);
   Bounds known;
   if (settled) {
     // Either g^n <= x, or g^n > x and the root is g - 1. When g >= 4 the step was not damped
@@ -370,12 +371,12 @@ Bounds Passes(Nat& g, const Nat& x, int n, int bits, PassStart pass) {
 }
 
 // Whether r = floor(x^(1/n)): r^n <= x < (r + 1)^n.
-[[maybe_unused]] bool IsRoot(const Nat& r, int n, const Nat& x) {
-  if (ComparePower(r, n, x) > 0) return false;
-  Scratch scratch;
+[[maybe_unused]] bool IsRoot(const Nat& r, int n, const Nat& x, Arena& arena) {
+  if (ComparePower(r, n, x, arena) > 0) return false;
+  Scratch scratch(arena);
   Nat above = MakeNatural(scratch);
   Add1(above, r, 1);
-  return ComparePower(above, n, x) > 0;
+  return ComparePower(above, n, x, arena) > 0;
 }
 
 }  // namespace
@@ -384,11 +385,12 @@ int RootStartExponent(int bits, int n) {
   return FirstExponent(bits, n);
 }
 
-void Root(Nat& r, const Nat& x, int n, PassStart pass) {
+void Root(Nat& r, const Nat& x, int n, PassStart pass, Arena& arena) {
   assert(x.len > 0 && n >= 2 && r.cap >= kRootLimbs);
-  const Bounds known = Passes(r, x, n, BitLength(x), pass);  // at least 1: estimates stay above 1
-  ExactRoot(r, x, n, known);
-  assert(IsRoot(r, n, x));
+  const Bounds known =
+      Passes(r, x, n, BitLength(x), pass, arena);  // at least 1: estimates stay above 1
+  ExactRoot(r, x, n, known, arena);
+  assert(IsRoot(r, n, x, arena));
 }
 
 }  // namespace vln::nat

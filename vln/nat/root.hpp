@@ -18,6 +18,6 @@ int RootStartExponent(int bits, int n);
 
 // r := floor(x^(1/n)) for x >= 1 and n >= 2, r with room for kRootLimbs limbs and apart from x;
 // pass() is called at the start of each Newton pass, at most 50 times.
-void Root(Nat& r, const Nat& x, int n, PassStart pass);
+void Root(Nat& r, const Nat& x, int n, PassStart pass, Arena& arena);
 
 }  // namespace vln::nat

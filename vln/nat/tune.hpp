@@ -11,13 +11,13 @@ namespace vln::nat::tune {
 enum class Method { kBasecase, kKaratsuba, kToom3 };
 
 // r[0..2n) := a · b for n-limb operands, by method at the top; n >= 8. r apart from a and b.
-void Mul(Method method, Limb* r, const Limb* a, const Limb* b, int n);
+void Mul(Method method, Limb* r, const Limb* a, const Limb* b, int n, Arena& arena);
 // r[0..2n) := a · a, the same way. r apart from a.
-void Sqr(Method method, Limb* r, const Limb* a, int n);
+void Sqr(Method method, Limb* r, const Limb* a, int n, Arena& arena);
 
 // u[0..2n) by the normalized v[0..n), n >= 2, when u div B^n < v: q[0..n) := the quotient and
 // u[0..n) := the remainder, by schoolbook, or by one split of the quotient into halves.
 void DivSchoolbook(Limb* q, Limb* u, const Limb* v, int n);
-void DivHalves(Limb* q, Limb* u, const Limb* v, int n);
+void DivHalves(Limb* q, Limb* u, const Limb* v, int n, Arena& arena);
 
 }  // namespace vln::nat::tune
