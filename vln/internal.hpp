@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vln/nat/decimal.hpp"
-#include "vln/nat/nat.hpp"
+#include "vln/nat/entry.hpp"
 #include "vln/sink.hpp"
 #include "vln/vln.hpp"
 
@@ -69,12 +68,14 @@ Vln& OwnCarryAcc();
 
 // The limbs that the record operations lend the limb layer: a block the unit keeps (the record
 // API runs on one thread), nat::kMaxArenaLimbs limbs, as a root of the longest radicand needs
-// more than a small thread's stack holds. Each operation makes its own arena on it, so one that
+// more than a small thread's stack holds. Each entry point lays its own arena on it, so one that
 // ended early, through a fatal handler's longjmp, leaves nothing lent for the next.
-class UnitArena : public nat::Arena {
- public:
-  UnitArena();
-};
+namespace detail {
+extern nat::Limb unit_limbs[nat::kMaxArenaLimbs];
+}  // namespace detail
+inline nat::ScratchLimbs UnitScratch() {
+  return {detail::unit_limbs, nat::kMaxArenaLimbs};
+}
 
 namespace detail {
 // Runs the start-up again with the sink now in use (tests only): a new Billion, MaxWords 100 and

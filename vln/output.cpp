@@ -189,8 +189,7 @@ void ClearFew(std::int16_t n, Vln& x) {
 // returns their count.
 int GroupsOf(TextRoom& room, const Vln& x, int readable) {
   assert(0 < x.Len && x.Len <= readable && x.Len <= kMaxCapacity);
-  UnitArena arena;
-  const int n = nat::DecimalGroups(room.groups, x.Words, x.Len, readable, arena);
+  const int n = nat::DecimalGroups(room.groups, x.Words, x.Len, readable, UnitScratch());
   assert(0 < n && n <= kMaxGroups);
   return n;
 }

@@ -5,8 +5,7 @@
 #include <type_traits>
 
 #include "vln/internal.hpp"
-#include "vln/nat/nat.hpp"
-#include "vln/nat/tuning.hpp"
+#include "vln/nat/entry.hpp"
 #include "vln/vln.hpp"
 #include "vln/words.hpp"
 
@@ -67,16 +66,6 @@ void Store64(std::uint64_t n, std::int16_t sign, Vln& x) {
 static_assert(nat::kMaxWords == kMaxCapacity, "the limb layer holds the longest record");
 static_assert(nat::kLittleEndian == kLittleEndian, "words and limbs agree on the byte order");
 static_assert(nat::kWordBits == 16, "a limb packs the record's 16-bit words");
-// A threshold beyond the longest record would leave its method unused (Toom-3's squares may be:
-// with 64-bit limbs Karatsuba's stay faster on every record).
-static_assert(nat::kShortLimbs <= nat::kMaxLimbs && nat::kKaratsubaMulThreshold <= nat::kMaxLimbs &&
-              nat::kKaratsubaSqrThreshold <= nat::kMaxLimbs &&
-              nat::kToom3MulThreshold <= nat::kMaxLimbs &&
-              nat::kToom3SqrThreshold <= nat::kMaxLimbs + 1 &&
-              nat::kDivRecursiveThreshold <= nat::kMaxLimbs &&
-              nat::kIfmaMulThreshold <= nat::kMaxLimbs &&
-              nat::kIfmaSqrThreshold <= nat::kMaxLimbs &&
-              nat::kIfmaTriangleThreshold <= nat::kMaxLimbs);
 
 void Normalize(Vln& x) {
   while (x.Len > 0 && x.Words[x.Len - 1] == 0) --x.Len;

@@ -1,16 +1,17 @@
 // Integer n-th roots: the record's tests and warnings, then the limb layer's root
 // (nat/root.cpp), which writes one "." per Newton pass through its callback.
-#include "vln/nat/root.hpp"
-
 #include <algorithm>
 
 #include "vln/internal.hpp"
-#include "vln/nat/convert.hpp"
-#include "vln/nat/nat.hpp"
+#include "vln/nat/entry.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
 namespace {
+
+void WriteDot() {
+  WriteText(".");
+}
 
 bool IsZero(const Vln& x) {
   return std::all_of(x.Words, x.Words + std::max<int>(x.Len, 0), [](auto w) { return w == 0; });
@@ -44,18 +45,7 @@ void Root(std::int16_t n, Vln& x) {
     Fatal("copy too big error");
   }
 
-  UnitArena arena;
-  nat::Scratch scratch(arena);
-  nat::Nat radicand = scratch.Make(nat::LimbsFor(x.Len));
-  nat::Load(radicand, x.Words, x.Len);
-  nat::Nat root = scratch.Make(nat::kRootLimbs);
-  nat::Root(
-      root, radicand, n, [] { WriteText("."); }, arena);
-
-  // The root is at most x, so it fits x's words.
-  const int words = std::min<int>(root.len * nat::kWordsPerLimb, x.Len);
-  nat::Store(x.Words, words, root);
-  x.Len = static_cast<std::int16_t>(words);
+  x.Len = static_cast<std::int16_t>(nat::RootWords(x.Words, x.Len, n, WriteDot, UnitScratch()));
   Normalize(x);
 }
 

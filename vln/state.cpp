@@ -162,13 +162,9 @@ AccumulatorRecord* KnownAccumulators() {
   return accumulators_taken ? nullptr : &accumulators;
 }
 
-namespace {
-nat::Limb unit_limbs[nat::kMaxArenaLimbs];
-}  // namespace
-
-UnitArena::UnitArena() : nat::Arena(unit_limbs, nat::kMaxArenaLimbs) {}
-
 namespace detail {
+
+nat::Limb unit_limbs[nat::kMaxArenaLimbs];
 
 void RestartUnit() {
   if (startup_heap != nullptr && billion != nullptr) {

@@ -8,15 +8,11 @@
 #include <cstring>
 
 #include "vln/internal.hpp"
-#include "vln/nat/convert.hpp"
-#include "vln/nat/decimal.hpp"
-#include "vln/nat/nat.hpp"
+#include "vln/nat/entry.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
 namespace {
-
-using nat::Limb;
 
 static_assert(nat::kMaxDigits == kMaxDecimalText - 1, "the digits of the largest number");
 
@@ -50,17 +46,12 @@ bool ParseVln(std::string_view text, Vln& x) {
     return false;
   }
 
-  Limb limbs[nat::kDecimalLimbs];
-  nat::Nat a(limbs, nat::kDecimalLimbs);
-  UnitArena arena;
-  nat::FromDecimal(a, digits.data(), digits.size(), arena);
-
-  const int words = nat::WordLength(a);
-  if (words > x.MaxLen) {
+  const int words =
+      nat::ParseDecimal({x.Words, x.MaxLen}, digits.data(), digits.size(), UnitScratch());
+  if (words < 0) {
     Warn("ParseVln too big error");
     return false;
   }
-  nat::Store(x.Words, words, a);
   x.Len = static_cast<std::int16_t>(words);
   x.Sign = static_cast<std::int16_t>(negative && words > 0 ? -1 : 1);
   return true;

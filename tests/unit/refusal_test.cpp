@@ -358,10 +358,11 @@ std::vector<Vln*> WorkNumbers() {
           &RemWork(), &DivWork(), &OwnProdAcc(), &OwnCarryAcc()};
 }
 
-// Where the next lease of limb scratch starts: the same after every operation. Each operation
-// makes an arena of its own on the unit's scratch, so none is left lent by a refusal.
+// Where the next lease of limb scratch starts: the same after every operation. Each entry point
+// lays an arena of its own on the unit's scratch, so none is left lent by a refusal.
 const nat::Limb* ScratchStart() {
-  UnitArena arena;
+  const nat::ScratchLimbs lent = UnitScratch();
+  nat::Arena arena(lent.limbs, lent.size);
   nat::Scratch scratch(arena);
   return scratch.Take(0);
 }

@@ -283,18 +283,18 @@ void DivQ(Nat& q, const Nat& a, const Nat& d, Arena& arena) {
   }
 }
 
-// A dividend of a few limbs goes by the short long division, on the stack.
+// A dividend of a few limbs goes by DivRemFew, on the stack.
 void DivRem(Nat& q, Nat& rem, const Nat& a, const Nat& d, Arena& arena) {
   assert(d.len > 0 && &q != &a && &q != &d && &rem != &a && &rem != &d && &q != &rem);
   assert(q.cap >= a.len && rem.cap >= d.len);
   if (Cmp(a, d) < 0) {
     q.len = 0;
     Set(rem, a);
-  } else if (d.len == 1) {
+  } else if (a.len > kShortLimbs && d.len == 1) {
     SetLimb(rem, DivRem1(q, a, d.limb[0]));
   } else {
     if (a.len <= kShortLimbs) {
-      DivRemShort(q.limb, rem.limb, a.limb, a.len, d.limb, d.len);
+      DivRemFew(q.limb, rem.limb, a.limb, a.len, d.limb, d.len);
     } else {
       DivRem(q.limb, rem.limb, a.limb, a.len, d.limb, d.len, arena);
     }

@@ -259,4 +259,16 @@ inline void DivRemShort(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d
   }
 }
 
+// q[0..an-dn+1) := a div d and rem[0..dn) := a mod d for 1 <= dn <= an <= kShortLimbs, d's top
+// limb nonzero: by one limb, or by the short long division; the one place that chooses between
+// them. q and rem must not overlap each other or the operands.
+inline void DivRemFew(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
+  assert(1 <= dn && dn <= an && an <= kShortLimbs);
+  if (dn == 1) {
+    rem[0] = DivRem1(q, a, an, Invert1(d[0]));
+    return;
+  }
+  DivRemShort(q, rem, a, an, d, dn);
+}
+
 }  // namespace vln::nat

@@ -1,6 +1,8 @@
 // Products of limb vectors: schoolbook rows for short operands, Karatsuba's three half-size
 // products for longer ones, Toom-3's five third-size products for the longest, and squares in
 // their own, shorter loops.
+#include "vln/nat/mul.hpp"
+
 #include <algorithm>
 #include <utility>
 
@@ -187,7 +189,7 @@ void Mul(Limb* r, const Limb* a, int an, const Limb* b, int bn, Arena& arena) {
     std::fill_n(r, an, 0);
     return;
   }
-  if (bn < kKaratsubaMulThreshold) {
+  if (MulBySchoolbook(bn)) {
     MulBasecase(r, a, an, b, bn);
     return;
   }
@@ -234,7 +236,7 @@ namespace {
 void Sqr(Limb* r, const Limb* a, int n, Arena& arena) {
   assert(n >= 0 && Apart(r, 2 * n, a, n));
   if (n == 0) return;
-  if (n < kKaratsubaSqrThreshold) return SqrBasecase(r, a, n);
+  if (SqrBySchoolbook(n)) return SqrBasecase(r, a, n);
   SqrLong(r, a, n, arena);
 }
 

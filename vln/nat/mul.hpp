@@ -9,6 +9,15 @@
 
 namespace vln::nat {
 
+// Whether Mul forms a product whose shorter operand has bn limbs by schoolbook rows, and Sqr a
+// square of n limbs: the one place that chooses between them and the longer methods.
+constexpr bool MulBySchoolbook(int bn) {
+  return bn < kKaratsubaMulThreshold;
+}
+constexpr bool SqrBySchoolbook(int n) {
+  return n < kKaratsubaSqrThreshold;
+}
+
 namespace detail {
 
 // r[0..n+bn) := a · b for an a of n and a b of bn limbs, schoolbook with both lengths known, so

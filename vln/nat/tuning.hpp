@@ -50,4 +50,12 @@ inline constexpr int kDivRecursiveThreshold = ByLimbWidth(52, 60);
 // longer ones are split by a power of ten.
 inline constexpr int kDecimalLeafLevel = 3;
 
+// A threshold beyond the longest number would leave its method unused (Toom-3's squares may be:
+// with 64-bit limbs Karatsuba's stay faster on every number).
+static_assert(kShortLimbs <= kMaxLimbs && kKaratsubaMulThreshold <= kMaxLimbs &&
+              kKaratsubaSqrThreshold <= kMaxLimbs && kToom3MulThreshold <= kMaxLimbs &&
+              kToom3SqrThreshold <= kMaxLimbs + 1 && kDivRecursiveThreshold <= kMaxLimbs &&
+              kIfmaMulThreshold <= kMaxLimbs && kIfmaSqrThreshold <= kMaxLimbs &&
+              kIfmaTriangleThreshold <= kMaxLimbs);
+
 }  // namespace vln::nat
