@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "vln/internal.hpp"
-#include "vln/nat/decimal.hpp"
+#include "vln/nat/entry.hpp"
 #include "vln/vln.hpp"
 
 namespace vln {
