@@ -18,7 +18,7 @@ namespace {
 bool IsZero(const Vln& d);
 void RefuseBeforeChanges(const Vln& d, const Vln& r, const Vln& x, const Vln& divisor,
                          const Vln& quotient, bool zero_divisor);
-void DivideShort(const Vln& d, Vln& r, Vln& x);
+[[gnu::always_inline]] inline void DivideShort(const Vln& d, Vln& r, Vln& x);
 void QuotientZero(Vln& r, Vln& x, int length);
 void SetResults(Vln& quotient, Vln& r, Vln& x, int quotient_words, int remainder_words,
                 std::int16_t sign);
@@ -91,8 +91,9 @@ void RefuseBeforeChanges(const Vln& d, const Vln& r, const Vln& x, const Vln& di
 
 // Divide for a dividend and a divisor that the limb layer's short division holds, with the same
 // steps and effects in the same order, on limbs loaded once from the records: the divisor's
-// copy, both normalizations and the comparison come from those limbs.
-void DivideShort(const Vln& d, Vln& r, Vln& x) {
+// copy, both normalizations and the comparison come from those limbs. In line in Divide, as a call
+// would cost a tenth of its time.
+inline void DivideShort(const Vln& d, Vln& r, Vln& x) {
   Vln& divisor = DivWork();
   Vln& quotient = Work(5);
   const std::int16_t sign = static_cast<std::int16_t>(x.Sign * d.Sign);

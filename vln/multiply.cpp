@@ -15,12 +15,6 @@ namespace {
 void ClearAccumulators(Vln& acc, int stored, int max_words);
 void ZeroAccumulators(int max_words);
 
-// A number's own words for the limb layer to read: those below its Len (none for a Len below 0),
-// of its capacity.
-nat::WordsIn Operand(const Vln& x) {
-  return {x.Words, std::max<int>(x.Len, 0), x.MaxLen};
-}
-
 }  // namespace
 
 // The product is formed by the limb layer and written into ProdAcc's words and x's, so y may be
@@ -39,11 +33,12 @@ void Multiply(const Vln& y, Vln& x) {
     return;
   }
 
-  const nat::WordsIn a = Operand(x);
-  const nat::WordsIn b = Operand(y);
+  // Their own words: none for a Len below 0.
+  const nat::Words factor = {x.Words, std::max<int>(x.Len, 0), x.MaxLen};
+  const nat::WordsIn other = {y.Words, std::max<int>(y.Len, 0), y.MaxLen};
   Vln& acc = OwnProdAcc();
   const nat::ProductWords product =
-      nat::MulWords({acc.Words, max_words}, {x.Words, x.MaxLen}, m, a, b, UnitScratch());
+      nat::MulWords({acc.Words, max_words, m}, factor, other, UnitScratch());
   x.Len = static_cast<std::int16_t>(product.length);
   x.Sign = sign;
   ClearAccumulators(acc, product.stored, max_words);

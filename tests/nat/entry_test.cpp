@@ -17,7 +17,7 @@
 namespace vln::nat {
 namespace {
 
-using Words = std::vector<std::uint16_t>;
+using WordVector = std::vector<std::uint16_t>;
 
 constexpr Limb kPaint = static_cast<Limb>(0xA5A5A5A5A5A5A5A5ULL);
 
@@ -28,8 +28,8 @@ mpz_class ValueOf(const std::uint16_t* w, int n) {
 }
 
 // n random words, the top one nonzero.
-Words RandomWords(std::mt19937_64& random, int n) {
-  Words w(static_cast<std::size_t>(n));
+WordVector RandomWords(std::mt19937_64& random, int n) {
+  WordVector w(static_cast<std::size_t>(n));
   for (auto& word : w) word = static_cast<std::uint16_t>(random());
   w.back() |= 0x8000;
   return w;
@@ -46,10 +46,10 @@ int ScratchUsed(int bound, const std::function<void(ScratchLimbs)>& call) {
 
 TEST(Entry, EveryEntryPointFitsTheScratchItStates) {
   std::mt19937_64 random(20270105u);
-  const Words full = RandomWords(random, kMaxWords);
-  const Words half = RandomWords(random, kMaxWords / 2);
-  const Words other_half = RandomWords(random, kMaxWords / 2);
-  const Words long_divisor = RandomWords(random, kMaxWords - 3);
+  const WordVector full = RandomWords(random, kMaxWords);
+  const WordVector half = RandomWords(random, kMaxWords / 2);
+  const WordVector other_half = RandomWords(random, kMaxWords / 2);
+  const WordVector long_divisor = RandomWords(random, kMaxWords - 3);
   const mpz_class full_value = ValueOf(full.data(), kMaxWords);
   const std::string digits = full_value.get_str();
   const struct {
@@ -59,28 +59,27 @@ TEST(Entry, EveryEntryPointFitsTheScratchItStates) {
   } cases[] = {
       {"MulWords 500 by 500 words", kMulWordsScratchLimbs,
        [&](ScratchLimbs scratch) {
-         Words acc(kMaxWords), x = half;
+         WordVector acc(kMaxWords), x = half;
          x.resize(kMaxWords);
          const ProductWords p =
-             MulWords({acc.data(), kMaxWords}, {x.data(), kMaxWords}, kMaxWords,
-                      {x.data(), kMaxWords / 2, kMaxWords},
+             MulWords({acc.data(), kMaxWords, kMaxWords}, {x.data(), kMaxWords / 2, kMaxWords},
                       {other_half.data(), kMaxWords / 2, kMaxWords / 2}, scratch);
          EXPECT_EQ(ValueOf(x.data(), p.length),
                    ValueOf(half.data(), kMaxWords / 2) * ValueOf(other_half.data(), kMaxWords / 2));
        }},
       {"MulWords 500 words squared", kMulWordsScratchLimbs,
        [&](ScratchLimbs scratch) {
-         Words acc(kMaxWords), x = half;
+         WordVector acc(kMaxWords), x = half;
          x.resize(kMaxWords);
-         const ProductWords p = MulWords({acc.data(), kMaxWords}, {x.data(), kMaxWords}, kMaxWords,
-                                         {x.data(), kMaxWords / 2, kMaxWords},
-                                         {x.data(), kMaxWords / 2, kMaxWords}, scratch);
+         const ProductWords p =
+             MulWords({acc.data(), kMaxWords, kMaxWords}, {x.data(), kMaxWords / 2, kMaxWords},
+                      {x.data(), kMaxWords / 2, kMaxWords}, scratch);
          const mpz_class h = ValueOf(half.data(), kMaxWords / 2);
          EXPECT_EQ(ValueOf(x.data(), p.length), h * h);
        }},
       {"PowerWords 10^4810", kPowerWordsScratchLimbs,
        [&](ScratchLimbs scratch) {
-         Words x(kMaxWords), base = {10};
+         WordVector x(kMaxWords), base = {10};
          const WordPower p = PowerWords(x.data(), base.data(), 1, 4809, kMaxWords, scratch);
          mpz_class expected;
          mpz_ui_pow_ui(expected.get_mpz_t(), 10, 4810);
@@ -89,7 +88,7 @@ TEST(Entry, EveryEntryPointFitsTheScratchItStates) {
        }},
       {"PowerWords 500 words squared", kPowerWordsScratchLimbs,
        [&](ScratchLimbs scratch) {
-         Words x(kMaxWords);
+         WordVector x(kMaxWords);
          const WordPower p =
              PowerWords(x.data(), half.data(), kMaxWords / 2, 1, kMaxWords, scratch);
          const mpz_class h = ValueOf(half.data(), kMaxWords / 2);
@@ -97,7 +96,7 @@ TEST(Entry, EveryEntryPointFitsTheScratchItStates) {
        }},
       {"DivideWords 1000 by 500 words", kDivideWordsScratchLimbs,
        [&](ScratchLimbs scratch) {
-         Words q(kMaxWords), r(kMaxWords), x = full;
+         WordVector q(kMaxWords), r(kMaxWords), x = full;
          const auto result =
              DivideWords({q.data(), kMaxWords}, {r.data(), kMaxWords}, {x.data(), kMaxWords},
                          kMaxWords, {full.data(), kMaxWords, kMaxWords},
@@ -107,7 +106,7 @@ TEST(Entry, EveryEntryPointFitsTheScratchItStates) {
        }},
       {"DivideWords 1000 by 997 words", kDivideWordsScratchLimbs,
        [&](ScratchLimbs scratch) {
-         Words q(kMaxWords), r(kMaxWords), x = full;
+         WordVector q(kMaxWords), r(kMaxWords), x = full;
          const auto result =
              DivideWords({q.data(), kMaxWords}, {r.data(), kMaxWords}, {x.data(), kMaxWords},
                          kMaxWords, {full.data(), kMaxWords, kMaxWords},
@@ -128,20 +127,20 @@ TEST(Entry, EveryEntryPointFitsTheScratchItStates) {
        }},
       {"ParseDecimal 4817 digits", kParseDecimalScratchLimbs,
        [&](ScratchLimbs scratch) {
-         Words x(kMaxWords);
+         WordVector x(kMaxWords);
          const int n = ParseDecimal({x.data(), kMaxWords}, digits.data(), digits.size(), scratch);
          EXPECT_EQ(ValueOf(x.data(), n), full_value);
        }},
       {"RootWords(2) 1000 words", kRootWordsScratchLimbs,
        [&](ScratchLimbs scratch) {
-         Words x = full;
+         WordVector x = full;
          const int n = RootWords(
              x.data(), kMaxWords, 2, [] {}, scratch);
          EXPECT_EQ(ValueOf(x.data(), n), sqrt(full_value));
        }},
       {"RootWords(3) 1000 words", kRootWordsScratchLimbs,
        [&](ScratchLimbs scratch) {
-         Words x = full;
+         WordVector x = full;
          const int n = RootWords(
              x.data(), kMaxWords, 3, [] {}, scratch);
          mpz_class root;

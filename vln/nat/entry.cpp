@@ -90,20 +90,22 @@ int ProductWordLength(const std::uint16_t* words, int n) {
 }  // namespace
 
 // Apart from MulWords, whose short products need a smaller frame.
-ProductWords MulWordsOnStack(WordsOut acc, WordsOut x, int m, WordsIn a, WordsIn b, Arena& arena) {
+ProductWords MulWordsOnStack(ProductOut acc, Words x, WordsIn b) {
   constexpr int kStack = kMulStackLimbs;
-  const bool square = a.w == b.w;
-  const int an = LimbsFor(a.n);
+  const int m = acc.m;
+  const bool square = x.w == b.w;
+  const int an = LimbsFor(x.n);
   const int bn = LimbsFor(b.n);
   Limb pa[kStack], pb[kStack], p[2 * kStack];
-  FromWords<kStack * kLimbWords>(pa, a.w, a.n, a.room);
+  FromWords<kStack * kLimbWords>(pa, x.w, x.n, x.room);
   if (!square) FromWords<kStack * kLimbWords>(pb, b.w, b.n, b.room);
 #if VLN_HAVE_AMD64_BASECASE
-  if (m > 0 && MulIntoWords(acc, pa, an, square ? pa : pb, bn, square)) {
-    CopyProductWords(x, acc.w, m);
+  if (m > 0 && MulIntoWords({acc.w, acc.room}, pa, an, square ? pa : pb, bn, square)) {
+    CopyProductWords({x.w, x.room}, acc.w, m);
     return {ProductWordLength(acc.w, an + bn), (an + bn) * kLimbWords};
   }
 #endif
+  ArenaOf<kMulStackScratchLimbs> arena;
   if (square) {
     Sqr(p, pa, an, arena);
   } else {
@@ -125,12 +127,14 @@ ProductWords MulWordsOnStack(WordsOut acc, WordsOut x, int m, WordsIn a, WordsIn
 }
 
 // The product on the arena's limbs, stored into acc's m words and copied from there into x's.
-ProductWords MulWordsLong(WordsOut acc, WordsOut x, int m, WordsIn a, WordsIn b, Arena& arena) {
+ProductWords MulWordsLong(ProductOut acc, Words x, WordsIn b, ScratchLimbs lent) {
+  const int m = acc.m;
+  Arena arena(lent.limbs, lent.size);
   Scratch scratch(arena);
-  Nat pa = scratch.Make(LimbsFor(a.n));
-  Nat product = scratch.Make(LimbsFor(a.n) + LimbsFor(b.n));
-  Load(pa, a.w, a.n);
-  if (a.w == b.w) {
+  Nat pa = scratch.Make(LimbsFor(x.n));
+  Nat product = scratch.Make(LimbsFor(x.n) + LimbsFor(b.n));
+  Load(pa, x.w, x.n);
+  if (x.w == b.w) {
     Sqr(product, pa, arena);
   } else {
     Nat pb = scratch.Make(LimbsFor(b.n));

@@ -50,6 +50,18 @@ struct ScratchLimbs {
 
 // ---- Products -------------------------------------------------------------------------------
 
+// A number's words, read and then rewritten: w[0..n) now, w[0..room) its own.
+struct Words {
+  std::uint16_t* w;
+  int n;
+  int room;
+};
+// Where MulWords stores its product's m words besides its factor: acc.w[0..room).
+struct ProductOut {
+  std::uint16_t* w;
+  int room;
+  int m;
+};
 // What MulWords leaves: the product's words without its leading zero words (m when m <= 0), and
 // the words of acc written, at least max(m, 0).
 struct ProductWords {
@@ -62,12 +74,15 @@ namespace detail {
 // Operands of at most this many limbs each are multiplied on the stack by the short product,
 // inline, without the kernels' dispatch.
 inline constexpr int kMulInlineLimbs = kShortLimbs / 2;
-// Operands of at most this many limbs each are loaded onto the stack straight from their words.
+// Operands of at most this many limbs each are loaded onto the stack straight from their words,
+// and multiplied there on an arena of kMulStackScratchLimbs on the stack.
 inline constexpr int kMulStackLimbs = kMovedWords / (2 * kWordsPerLimb);
+inline constexpr int kMulStackScratchLimbs = 16 * kMulStackLimbs;
 
-// MulWords for operands of at most kMulStackLimbs limbs each, and for longer ones.
-ProductWords MulWordsOnStack(WordsOut acc, WordsOut x, int m, WordsIn a, WordsIn b, Arena& arena);
-ProductWords MulWordsLong(WordsOut acc, WordsOut x, int m, WordsIn a, WordsIn b, Arena& arena);
+// MulWords for operands of at most kMulStackLimbs limbs each, and for longer ones. Six
+// registers' worth of arguments, so that none goes through the stack.
+ProductWords MulWordsOnStack(ProductOut acc, Words x, WordsIn b);
+ProductWords MulWordsLong(ProductOut acc, Words x, WordsIn b, ScratchLimbs scratch);
 
 }  // namespace detail
 
@@ -75,21 +90,23 @@ ProductWords MulWordsLong(WordsOut acc, WordsOut x, int m, WordsIn a, WordsIn b,
 // limbs with 64-bit limbs and IFMA, 846 without).
 inline constexpr int kMulWordsScratchLimbs = 8 * kMaxLimbs;
 
-// The product of a and b, of m <= a.n + b.n words (b.w == a.w for a square): acc and x receive
-// its low m words (none when m <= 0), acc whole limbs where acc.room has them, the zero words
-// above m included. x.w may be a.w or b.w. Stack: under 2 KB (16 limbs inline, 128 on the
-// stack path for operands of up to kMulStackLimbs limbs each).
-[[gnu::always_inline]] inline ProductWords MulWords(WordsOut acc, WordsOut x, int m, WordsIn a,
-                                                    WordsIn b, ScratchLimbs scratch) {
+// x := x · b, of acc.m <= x.n + b.n words (b.w == x.w for a square): acc and x receive its low
+// acc.m words (none when acc.m <= 0), acc whole limbs where acc.room has them, the zero words
+// above acc.m included; x's words above acc.m keep their values. Stack: under 4 KB (16 limbs
+// inline, 128 and an arena of 512 on the stack path for operands of up to kMulStackLimbs limbs
+// each).
+[[gnu::always_inline]] inline ProductWords MulWords(ProductOut acc, Words x, WordsIn b,
+                                                    ScratchLimbs scratch) {
   constexpr int kInline = detail::kMulInlineLimbs;
   constexpr int kStack = detail::kMulStackLimbs;
   constexpr int kInlineWords = kInline * kWordsPerLimb;
-  const int an = LimbsFor(a.n);
+  const int m = acc.m;
+  const int an = LimbsFor(x.n);
   const int bn = LimbsFor(b.n);
   if (an <= kInline && bn <= kInline) {
     int stored = std::max(m, 0);
     Limb pa[kInline], pb[kInline], p[2 * kInline];
-    FromWords<kInlineWords>(pa, a.w, a.n, a.room);
+    FromWords<kInlineWords>(pa, x.w, x.n, x.room);
     FromWords<kInlineWords>(pb, b.w, b.n, b.room);
     MulShort(p, pa, an, pb, bn);
     if (m > 0) {
@@ -106,9 +123,8 @@ inline constexpr int kMulWordsScratchLimbs = 8 * kMaxLimbs;
     }
     return {m > 0 ? WordLength(p, an + bn) : m, stored};
   }
-  Arena arena(scratch.limbs, scratch.size);
-  if (an <= kStack && bn <= kStack) return detail::MulWordsOnStack(acc, x, m, a, b, arena);
-  return detail::MulWordsLong(acc, x, m, a, b, arena);
+  if (an <= kStack && bn <= kStack) return detail::MulWordsOnStack(acc, x, b);
+  return detail::MulWordsLong(acc, x, b, scratch);
 }
 
 // x[0..n] := x[0..n) · word and acc[0..n] the same, for n > 0, in one pass over x's limbs, each
