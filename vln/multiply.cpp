@@ -10,12 +10,6 @@
 #include "vln/words.hpp"
 
 namespace vln {
-namespace {
-
-void ClearAccumulators(Vln& acc, int stored, int max_words);
-void ZeroAccumulators(int max_words);
-
-}  // namespace
 
 // The product is formed by the limb layer and written into ProdAcc's words and x's, so y may be
 // x. What the accumulators show afterwards: ProdAcc holds the product's m words and zeros up to
@@ -63,33 +57,6 @@ void MulInt(std::int16_t n, Vln& x) {
 }
 
 namespace {
-
-// ProdAcc's words (prod_acc is ProdAcc) from stored up to max_words := 0, and CarryAcc's words
-// below max_words. While
-// the unit's record holds, only the words it wrote since are stored to. Otherwise the
-// accumulators are mostly zero there already: reading the words is cheaper than storing to all
-// of them, so they are stored only when one is not zero; and the record starts again.
-void ClearAccumulators(Vln& prod_acc, int stored, int max_words) {
-  std::uint16_t* acc = prod_acc.Words;
-  AccumulatorRecord* known = KnownAccumulators();
-  if (known != nullptr && known->max_words == max_words) {
-    if (known->prod_end > stored) std::fill(acc + stored, acc + known->prod_end, 0);
-    known->prod_end = stored;
-    return;
-  }
-  std::uint16_t* carry = OwnCarryAcc().Words;
-  const int acc_words = std::max(max_words - stored, 0);
-  const int carry_words = std::max(max_words, 0);
-  ClearBoth(acc + stored, acc_words, carry, carry_words);
-  if (known != nullptr) *known = AccumulatorRecord{stored, max_words};
-}
-
-// Both accumulators := 0 over max_words words, as a refused product leaves them.
-void ZeroAccumulators(int max_words) {
-  std::fill_n(OwnProdAcc().Words, max_words, 0);
-  std::fill_n(OwnCarryAcc().Words, max_words, 0);
-  if (AccumulatorRecord* known = KnownAccumulators()) *known = AccumulatorRecord{0, max_words};
-}
 
 // s^e in 16-bit arithmetic, the sign that e - 1 products of a number of sign s with one of the
 // same sign leave, each taking the product of the signs.

@@ -164,27 +164,6 @@ char* PutGroups(char* p, std::int16_t mode, const std::uint32_t* groups, int n) 
   return p;
 }
 
-void LeaveLastDivision(Vln& rest, const Vln& billion, Vln& divisor, bool top_group,
-                       std::uint32_t top);
-
-// Copy(y, x) and Clear(n, x) where they move at most the two words of a group, word by word
-// rather than through calls; longer moves and every refusal go to Copy and Clear.
-void CopyFew(const Vln& y, Vln& x) {
-  if (y.Len > 2 || y.Len > x.MaxLen || &x == &y) return Copy(y, x);
-  x.Len = y.Len;
-  x.Sign = y.Sign;
-  if (y.Len > 0) x.Words[0] = y.Words[0];
-  if (y.Len > 1) x.Words[1] = y.Words[1];
-}
-
-void ClearFew(std::int16_t n, Vln& x) {
-  if (n > 2 || n > x.MaxLen) return Clear(n, x);
-  x.Len = 0;
-  x.Sign = 1;
-  if (n > 0) x.Words[0] = 0;
-  if (n > 1) x.Words[1] = 0;
-}
-
 // room.groups := the groups of x, which has words, reading no word of it from readable on;
 // returns their count.
 int GroupsOf(TextRoom& room, const Vln& x, int readable) {
@@ -239,8 +218,7 @@ void WriteVln(std::int16_t mode, const Vln& x) {
     Fatal("copy too big error");
   }
   Copy(x, rest);
-  if (AccumulatorRecord* known = KnownAccumulators())
-    known->prod_end = std::max(known->prod_end, static_cast<int>(rest.Len));
+  NoteProdAccWords(rest.Len);
   int n;
   std::uint32_t top;
   TextRoom room;
@@ -248,31 +226,5 @@ void WriteVln(std::int16_t mode, const Vln& x) {
   if (n > 0) LeaveLastDivision(rest, billion, divisor, n > 1, top);
   WriteText(written);
 }
-
-namespace {
-
-// Leaves the work numbers as the last of the divisions by 10^9 would: the copy then held the top
-// group, or was the number itself if it had only one, below 10^9 either way. That division finds
-// the copy below the divisor: DivWork holds 10^9, Work(5) and RemWork are cleared over the copy's
-// length, RemWork takes the copy, normalized, and the copy becomes a zero of no words; all +1.
-void LeaveLastDivision(Vln& rest, const Vln& billion, Vln& divisor, bool top_group,
-                       std::uint32_t top) {
-  if (top_group) {
-    rest.Words[0] = static_cast<std::uint16_t>(top);
-    rest.Words[1] = static_cast<std::uint16_t>(top >> 16);
-    rest.Len = static_cast<std::int16_t>(top >> 16 == 0 ? 1 : 2);
-  }
-  const std::int16_t length = rest.Len;
-  CopyFew(billion, divisor);
-  rest.Sign = 1;
-  Normalize(rest);
-  ClearFew(length, Work(5));
-  Vln& remainder = RemWork();
-  ClearFew(length, remainder);
-  CopyFew(rest, remainder);
-  rest.Len = 0;
-}
-
-}  // namespace
 
 }  // namespace vln

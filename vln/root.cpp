@@ -34,16 +34,7 @@ void Root(std::int16_t n, Vln& x) {
     Warn("Illegal Root parameter");
     return;
   }
-  const int bits = BitLength(x);
-  // The step-by-step passes start by making 2^a in Work(1), which warns when it needs more words
-  // than the working size.
-  if (nat::RootStartExponent(bits, n) / 16 + 1 > GetMaxWords()) Warn("Two Big in TwoNth");
-  // Those passes copy x into a work number only after the first pass has written its dot, so a
-  // radicand longer than the working size fails that copy on the dot's line.
-  if (x.Len > GetMaxWords()) {
-    WriteText(".");
-    Fatal("copy too big error");
-  }
+  LeaveRootPassesStart(n, x);
 
   x.Len = static_cast<std::int16_t>(nat::RootWords(x.Words, x.Len, n, WriteDot, UnitScratch()));
   Normalize(x);

@@ -15,9 +15,6 @@ Vln* billion = nullptr;
 std::array<Vln*, 9> work{};
 enum { kRemWork = 5, kDivWork, kProdAcc, kCarryAcc };
 
-AccumulatorRecord accumulators;
-bool accumulators_taken = false;
-
 constexpr std::size_t kBillionBytes = BlockBytes(2);
 
 // The exit code of a fatal error.
@@ -106,8 +103,7 @@ void AllocWork() {
   const std::size_t bytes = BlockBytes(max_words);
   for (Vln*& number : work) number = static_cast<Vln*>(Take(bytes));
   for (Vln* number : work) Init(0, max_words, 1, nullptr, *number);
-  accumulators = AccumulatorRecord{};
-  accumulators_taken = false;
+  ForgetAccumulators();
 }
 
 void FreeWork() {
@@ -142,12 +138,12 @@ Vln& DivWork() {
 }
 Vln& ProdAcc() {
   NeedWork();
-  accumulators_taken = true;
+  GiveUpAccumulators();
   return *work[kProdAcc];
 }
 Vln& CarryAcc() {
   NeedWork();
-  accumulators_taken = true;
+  GiveUpAccumulators();
   return *work[kCarryAcc];
 }
 Vln& OwnProdAcc() {
@@ -157,9 +153,6 @@ Vln& OwnProdAcc() {
 Vln& OwnCarryAcc() {
   NeedWork();
   return *work[kCarryAcc];
-}
-AccumulatorRecord* KnownAccumulators() {
-  return accumulators_taken ? nullptr : &accumulators;
 }
 
 namespace detail {
@@ -179,8 +172,7 @@ void RestartUnit() {
   fatal_handler = nullptr;
   warning_handler = nullptr;
   warnings = 0;
-  accumulators = AccumulatorRecord{};
-  accumulators_taken = false;
+  ForgetAccumulators();
 }
 
 bool StartUnit() {
