@@ -55,37 +55,6 @@ std::string_view DecimalText(const Vln& x, TextRoom& room);
 Vln& OwnProdAcc();
 Vln& OwnCarryAcc();
 
-// ---- What the operations leave in the work numbers (work_effects.cpp) ------------------------
-
-// What the unit knows of the accumulators' words, kept so that a product need not read them all
-// to find them zero: over MaxWords words (max_words), ProdAcc's are zero from prod_end on and
-// CarryAcc's all are. Nothing is known after AllocWork (max_words is -1).
-struct AccumulatorRecord {
-  int prod_end = 0;
-  int max_words = -1;
-};
-// The record, or nullptr once a caller has taken an accumulator through ProdAcc() or CarryAcc()
-// since AllocWork: the caller may have written into it since.
-AccumulatorRecord* KnownAccumulators();
-// Nothing known of the accumulators (AllocWork and the start-up), and a caller's taking them.
-void ForgetAccumulators();
-void GiveUpAccumulators();
-// ProdAcc's words (acc is ProdAcc) from stored up to max_words := 0, and CarryAcc's below
-// max_words: the accumulators after a product whose words ProdAcc holds below stored.
-void ClearAccumulators(Vln& acc, int stored, int max_words);
-// Both accumulators := 0 over max_words words, as a refused product leaves them.
-void ZeroAccumulators(int max_words);
-// ProdAcc's words below words may be nonzero now (WriteVln's copy).
-void NoteProdAccWords(int words);
-// The work numbers as WriteVln's last division by 10^9 leaves them, from rest (ProdAcc, the
-// number's copy) and the number's top group: see the definition.
-void LeaveLastDivision(Vln& rest, const Vln& billion, Vln& divisor, bool top_group,
-                       std::uint32_t top);
-// What Root's step-by-step passes show before their first result, for n >= 2 and a nonzero x:
-// the warning "Two Big in TwoNth" where 2^(bits div n) needs more words than the working size,
-// and for a radicand longer than the working size a dot and Fatal "copy too big error".
-void LeaveRootPassesStart(std::int16_t n, Vln& x);
-
 // The limbs that the record operations lend the limb layer: a block the unit keeps (the record
 // API runs on one thread), nat::kMaxArenaLimbs limbs, as a root of the longest radicand needs
 // more than a small thread's stack holds. Each entry point lays its own arena on it, so one that
@@ -105,3 +74,6 @@ void RestartUnit();
 }  // namespace detail
 
 }  // namespace vln
+
+// What the operations leave in the work numbers.
+#include "vln/work_effects.hpp"  // IWYU pragma: export

@@ -122,7 +122,7 @@ template <int kMost = std::numeric_limits<int>::max()>
   }
   if (part == 0) return limbs;
   const std::uint16_t* const top = words + kWordsPerLimb * whole;
-  if (kWordsPerLimb * (whole + 1) <= readable) [[likely]] {
+  if (kWordsPerLimb * (whole + 1) <= readable) {
     a[whole] = LoadLimb(top) & LowWords(part);
   } else {
     Limb limb = 0;
@@ -158,7 +158,7 @@ template <int kMost = std::numeric_limits<int>::max()>
   }
   if (part == 0) return;
   std::uint16_t* const top = words + kWordsPerLimb * whole;
-  if (kWordsPerLimb * (whole + 1) <= writable) [[likely]] {
+  if (kWordsPerLimb * (whole + 1) <= writable) {
     const Limb mask = LowWords(part);
     StoreLimb(top, (LoadLimb(top) & ~mask) | (a[whole] & mask));
   } else {
