@@ -16,6 +16,9 @@ namespace vln {
 // MaxWords; CarryAcc is zero over MaxWords, as after a refused product, which leaves both
 // accumulators zero.
 void Multiply(const Vln& y, Vln& x) {
+  // First, as a refused product clears the accumulators too: both end through Fatal without
+  // work numbers before anything changes.
+  Vln& acc = OwnProdAcc();
   const std::int16_t sign = static_cast<std::int16_t>(x.Sign * y.Sign);
   const int max_words = GetMaxWords();
   // The product must fit x by the lengths; it must also fit the accumulators and the limb
@@ -30,7 +33,6 @@ void Multiply(const Vln& y, Vln& x) {
   // Their own words: none for a Len below 0.
   const nat::Words factor = {x.Words, std::max<int>(x.Len, 0), x.MaxLen};
   const nat::WordsIn other = {y.Words, std::max<int>(y.Len, 0), y.MaxLen};
-  Vln& acc = OwnProdAcc();
   const nat::ProductWords product =
       nat::MulWords({acc.Words, max_words, m}, factor, other, UnitScratch());
   x.Len = static_cast<std::int16_t>(product.length);

@@ -149,9 +149,10 @@ TEST(Entry, EveryEntryPointFitsTheScratchItStates) {
        }},
   };
   for (const auto& c : cases) {
+    std::cout << c.name << ": " << std::flush;  // named before a call that overruns ends the test
     const int used = ScratchUsed(c.bound, c.call);
     EXPECT_LE(used, c.bound) << c.name;
-    std::cout << c.name << ": " << used << " of " << c.bound << " scratch limbs\n";
+    std::cout << used << " of " << c.bound << " scratch limbs\n";
   }
 }
 
