@@ -87,7 +87,7 @@ ProductWords MulWordsLong(ProductOut acc, Words x, WordsIn b, ScratchLimbs scrat
 }  // namespace detail
 
 // The scratch that MulWords needs lent for a product of up to kMaxWords words (measured: 1334
-// limbs with 64-bit limbs and IFMA, 846 without).
+// limbs with 64-bit limbs and IFMA, 846 without, 1770 with 32-bit limbs).
 inline constexpr int kMulWordsScratchLimbs = 8 * kMaxLimbs;
 
 // x := x · b, of acc.m <= x.n + b.n words (b.w == x.w for a square): acc and x receive its low
@@ -307,7 +307,7 @@ inline constexpr int kParseDecimalScratchLimbs = 10 * kMaxLimbs;
 int ParseDecimal(WordsOut x, const char* p, std::size_t n, ScratchLimbs scratch);
 
 // The scratch that RootWords needs lent for a radicand of up to kMaxWords words (measured: 4510
-// limbs).
+// limbs, 8709 with 32-bit limbs).
 inline constexpr int kRootWordsScratchLimbs = kMaxArenaLimbs;
 
 // x[0..n) := floor(x^(1/degree)) for x >= 1, 0 < n <= kMaxWords, degree >= 2, over
