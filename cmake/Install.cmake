@@ -17,7 +17,7 @@ endif()
 # The targets carry their installed include directory themselves.
 install(TARGETS vln EXPORT vlnTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/vln/vln.hpp ${PROJECT_SOURCE_DIR}/vln/sink.hpp
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vln)
+  ${PROJECT_SOURCE_DIR}/vln/integer.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vln)
 
 install(EXPORT vlnTargets NAMESPACE vln:: FILE vlnTargets.cmake
   DESTINATION ${VLN_INSTALL_CMAKEDIR})
