@@ -257,8 +257,11 @@ class BasicInteger {
     if (len_ * detail::kLimbBits > static_cast<int>(8 * sizeof(U))) return false;
     const U m = Magnitude<U>();
     if constexpr (!detail::kSigned<T>) {
-      return !neg_ && (detail::kDigits<T> >= static_cast<int>(8 * sizeof(U)) ||
-                       m <= (U(1) << detail::kDigits<T>)-1);
+      if constexpr (detail::kDigits<T> >= static_cast<int>(8 * sizeof(U))) {
+        return !neg_;
+      } else {
+        return !neg_ && m <= (U(1) << detail::kDigits<T>)-1;
+      }
     } else {
       const U top = U(1) << detail::kDigits<T>;  // |T's min|
       return neg_ ? m <= top : m < top;
