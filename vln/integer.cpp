@@ -106,6 +106,15 @@ Chunk ChunkOf(int base) {
   nat::DivRem(q, rem, a.limb, a.len, b.limb, b.len, arena);
 }
 
+// value := the n decimal digits at p, 0 < n <= kMaxDigits, in nat::kDecimalLimbs limbs; returns
+// its length.
+[[gnu::noinline]] int FromDecimal(Limb* value, const char* p, std::size_t n) {
+  nat::ArenaOf<kDecimalArenaLimbs> arena;
+  nat::Nat a(value, nat::kDecimalLimbs);
+  nat::FromDecimal(a, p, n, arena);
+  return a.len;
+}
+
 // The magnitudes' quotient and remainder, truncated, stored in the targets that are given.
 void Divide(Out* q, Out* rem, Num a, Num b) {
   if (b.len == 0) throw std::domain_error("vln::Integer: division by zero");
@@ -453,10 +462,7 @@ std::from_chars_result FromChars(Out r, const char* first, const char* last, int
   Limb value[nat::kDecimalLimbs + kMost];
   int len = 0;
   if (base == 10 && n <= static_cast<std::size_t>(nat::kMaxDigits)) {
-    nat::ArenaOf<kDecimalArenaLimbs> arena;
-    nat::Nat a(value, nat::kDecimalLimbs);
-    nat::FromDecimal(a, digits, n, arena);
-    len = a.len;
+    len = FromDecimal(value, digits, n);
   } else {
     const Chunk chunk = ChunkOf(base);
     std::size_t first_digits = n % static_cast<std::size_t>(chunk.digits);

@@ -1,0 +1,103 @@
+// Every operation of Integer on operands of the largest size runs on a small thread stack; each
+// case reports what it used, the figures the README states.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "support/integer_gmp.hpp"
+#include "support/small_stack.hpp"
+
+namespace vln::test {
+namespace {
+
+// The most any operation of Integer may take, in every build (the sanitizer build's frames
+// included).
+constexpr std::size_t kIntegerStackBytes = 64 * 1024;
+
+Integer Full(std::mt19937_64& random, int bits) {
+  mpz_class v = 0;
+  for (int i = 0; i < bits; i += 32)
+    v = (v << 32) + static_cast<unsigned long>(random() & 0xFFFFFFFF);
+  mpz_fdiv_r_2exp(v.get_mpz_t(), v.get_mpz_t(), bits);
+  mpz_setbit(v.get_mpz_t(), bits - 1);
+  return FromMpz<Integer>(v);
+}
+
+TEST(IntegerStackTest, EveryOperationOfTheLargestSizeRunsOnASmallStack) {
+  std::mt19937_64 random(5);
+  const Integer full = Full(random, 16000);
+  const Integer half = Full(random, 8000);
+  const Integer other = -Full(random, 7990);
+  const Integer divisor = Full(random, 15000);
+  const std::string decimal = to_string(full);
+  const std::string binary = to_string(full, 2);
+  Integer r;
+  std::string text;
+  const struct {
+    const char* name;
+    std::function<void()> operation;
+    std::function<mpz_class()> expected;
+  } cases[] = {
+      {"a * b", [&] { r = half * other; },
+       [&]() -> mpz_class { return ToMpz(half) * ToMpz(other); }},
+      {"a * a", [&] { r = half * half; }, [&]() -> mpz_class { return ToMpz(half) * ToMpz(half); }},
+      {"a / b", [&] { r = full / half; },
+       [&]() -> mpz_class { return mpz_class(ToMpz(full) / ToMpz(half)); }},
+      {"a % b", [&] { r = full % divisor; },
+       [&]() -> mpz_class { return mpz_class(ToMpz(full) % ToMpz(divisor)); }},
+      {"a + b", [&] { r = full + other; },
+       [&]() -> mpz_class { return ToMpz(full) + ToMpz(other); }},
+      {"a & b", [&] { r = full & other; },
+       [&]() -> mpz_class { return mpz_class(ToMpz(full) & ToMpz(other)); }},
+      {"a << s", [&] { r = half << 7000; },
+       [&]() -> mpz_class { return mpz_class(ToMpz(half) << 7000); }},
+      {"to_string",
+       [&] {
+         text = to_string(full);
+         r = full;
+       },
+       [&]() -> mpz_class { return ToMpz(full); }},
+      {"to_string(2)",
+       [&] {
+         text = to_string(full, 2);
+         r = full;
+       },
+       [&]() -> mpz_class { return ToMpz(full); }},
+      {"to_string(36)",
+       [&] {
+         text = to_string(full, 36);
+         r = full;
+       },
+       [&]() -> mpz_class { return ToMpz(full); }},
+      {"from decimal", [&] { r = Integer(decimal); }, [&]() -> mpz_class { return ToMpz(full); }},
+      {"from binary", [&] { r = Integer(binary, 2); }, [&]() -> mpz_class { return ToMpz(full); }},
+      {"operator<<",
+       [&] {
+         std::ostringstream os;
+         os << std::oct << full;
+         r = Integer(os.str(), 8);
+       },
+       [&]() -> mpz_class { return ToMpz(full); }},
+      {"operator>>",
+       [&] {
+         std::istringstream is(decimal);
+         is >> r;
+       },
+       [&]() -> mpz_class { return ToMpz(full); }},
+      {"to_double", [&] { r = Integer((half >> 7000).to_double()); },
+       [&]() -> mpz_class { return mpz_class(ToMpz(half >> 7000).get_d()); }},
+  };
+  for (const auto& c : cases) {
+    const StackRun run = RunOnSmallStack(c.operation, kIntegerStackBytes);
+    EXPECT_EQ(ToMpz(r), c.expected()) << c.name;
+    EXPECT_TRUE(run.measured) << c.name;
+    EXPECT_LE(run.used, kIntegerStackBytes) << c.name;
+    std::cout << c.name << ": " << run.used << " bytes of stack\n";
+  }
+}
+
+}  // namespace
+}  // namespace vln::test

@@ -1,0 +1,24 @@
+// A program that uses Integer alone: it must print nothing and leave every signal's disposition
+// as it found it (the unit's start-up does neither, and nothing of it may come along).
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "vln/integer.hpp"
+
+int main() {
+  struct sigaction before[NSIG];
+  for (int s = 1; s < NSIG; ++s) sigaction(s, nullptr, &before[s]);
+  vln::Integer x = 1;
+  for (int i = 2; i <= 100; ++i) x *= i;
+  const bool right = to_string(x).size() == 158 && x % 101 != 0;
+  for (int s = 1; s < NSIG; ++s) {
+    struct sigaction after;
+    sigaction(s, nullptr, &after);
+    if (after.sa_handler != before[s].sa_handler) {
+      std::fprintf(stderr, "signal %d changed\n", s);
+      return 1;
+    }
+  }
+  return right ? 0 : 1;
+}
