@@ -185,6 +185,13 @@ TEST(IntegerEdgeTest, IncrementsDecrementsAndTruncation) {
     }
 }
 
+// x itself, as an operand of an operation on x, without the compiler's warning of a
+// self-assignment.
+template <class T>
+const T& Same(const T& x) {
+  return x;
+}
+
 // Every throwing operation, with its operands unchanged afterwards.
 TEST(IntegerThrowTest, EveryThrowingCaseLeavesItsOperands) {
   using T = I256;
@@ -219,10 +226,10 @@ TEST(IntegerThrowTest, EveryThrowingCaseLeavesItsOperands) {
       {"x / 0", 5, 0, [](T& x, T& y) { x /= y; }, true},
       {"x % 0", 5, 0, [](T& x, T& y) { x %= y; }, true},
       {"x / 0 builtin", 5, 0, [](T& x, T&) { x /= 0; }, true},
-      {"0 / 0 aliased", zero, 0, [](T& x, T&) { x /= x; }, true},
+      {"0 / 0 aliased", zero, 0, [](T& x, T&) { x /= Same(x); }, true},
       {"min & -2", min, -2, [](T& x, T& y) { x &= y; }, false},
       {"max ^ -1", max, -1, [](T& x, T& y) { x ^= y; }, false},
-      {"min | min - 1", min, 0, [](T& x, T&) { x = (x | x) - 1; }, false},
+      {"min | min - 1", min, 0, [](T& x, T&) { x = (x | Same(x)) - 1; }, false},
       {"to<int>", max, 0, [](T& x, T&) { (void)x.to<int>(); }, false},
       {"narrowing", 0, 0,
        [](T& x, T&) { x = T(BasicInteger<512>(std::numeric_limits<T>::max()) * 2); }, false},
@@ -257,18 +264,18 @@ TEST(IntegerAliasTest, OperandsThatAreTheTarget) {
   y *= y;
   EXPECT_EQ(ToMpz(y), a * a);
   y = x;
-  y /= y;
+  y /= Same(y);
   EXPECT_EQ(y, 1);
   y = x;
-  y = y - y;
+  y = y - Same(y);
   EXPECT_EQ(y, 0);
   y = x;
-  y %= y;
+  y %= Same(y);
   EXPECT_EQ(y, 0);
   y = -x;
-  y &= y;
+  y &= Same(y);
   EXPECT_EQ(ToMpz(y), -a);
-  y ^= y;
+  y ^= Same(y);
   EXPECT_EQ(y, 0);
 }
 

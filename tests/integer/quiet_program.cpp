@@ -1,5 +1,6 @@
-// A program that uses Integer alone: it must print nothing and leave every signal's disposition
-// as it found it (the unit's start-up does neither, and nothing of it may come along).
+// A program that uses Integer alone: it must print nothing and leave the disposition of every
+// standard signal as it found it (the unit's start-up does neither, and nothing of it may come
+// along). The real-time signals are the C library's and the sanitizers' own.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -8,11 +9,11 @@
 
 int main() {
   struct sigaction before[NSIG];
-  for (int s = 1; s < NSIG; ++s) sigaction(s, nullptr, &before[s]);
+  for (int s = 1; s < SIGRTMIN; ++s) sigaction(s, nullptr, &before[s]);
   vln::Integer x = 1;
   for (int i = 2; i <= 100; ++i) x *= i;
   const bool right = to_string(x).size() == 158 && x % 101 != 0;
-  for (int s = 1; s < NSIG; ++s) {
+  for (int s = 1; s < SIGRTMIN; ++s) {
     struct sigaction after;
     sigaction(s, nullptr, &after);
     if (after.sa_handler != before[s].sa_handler) {
