@@ -7,13 +7,16 @@
 
 #include "vln/integer.hpp"
 
+// Signals 1 to 31; those above are the real-time ones, two of which the C library takes for itself.
+constexpr int kStandardSignals = 32;
+
 int main() {
-  struct sigaction before[NSIG];
-  for (int s = 1; s < SIGRTMIN; ++s) sigaction(s, nullptr, &before[s]);
+  struct sigaction before[kStandardSignals];
+  for (int s = 1; s < kStandardSignals; ++s) sigaction(s, nullptr, &before[s]);
   vln::Integer x = 1;
   for (int i = 2; i <= 100; ++i) x *= i;
   const bool right = to_string(x).size() == 158 && x % 101 != 0;
-  for (int s = 1; s < SIGRTMIN; ++s) {
+  for (int s = 1; s < kStandardSignals; ++s) {
     struct sigaction after;
     sigaction(s, nullptr, &after);
     if (after.sa_handler != before[s].sa_handler) {
