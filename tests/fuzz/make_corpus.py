@@ -128,6 +128,73 @@ def unit_ops_seeds():
     return seeds
 
 
+# ---- integer_ops: a capacity byte (odd: 256 bits, even: Integer), then steps. Each step is an
+# operation number (see enum Op in integer_ops_fuzz.cpp), the number it writes, and its operands.
+INT_OPS = ["Load", "Binary", "Compound", "Builtin", "Shift", "Unary", "Compare", "Text", "Stream",
+           "Convert"]
+BINARY = ["+", "-", "*", "/", "%", "&", "|", "^"]
+SHAPES = {"uniform": 0, "ones": 1, "power": 2}
+
+
+def int_op(name, number, *operands):
+    return bytes([INT_OPS.index(name), number]) + bytes(operands)
+
+
+def int_generated(number, bits, shape, seed, negative, full=False):
+    # bits: a 16-bit Range(0, capacity) read, or full: the capacity less 0 to 2 bits.
+    body = bytes([0, 0]) if full else bytes([1]) + struct.pack("<H", bits)
+    return int_op("Load", number, 0) + body + bytes([SHAPES[shape]]) + struct.pack(">Q", seed) + \
+        bytes([negative])
+
+
+def int_limit(number, top):
+    return int_op("Load", number, 4, top)
+
+
+def int_binary(target, a, b, symbol):
+    return int_op("Binary", target, a, b, BINARY.index(symbol))
+
+
+def int_builtin(target, a, symbol, form, value):
+    # The operand as a long long (type byte 1).
+    return int_op("Builtin", target, a, BINARY.index(symbol), form, 1) + struct.pack(">q", value)
+
+
+def integer_ops_seeds():
+    seeds = {}
+    for name, capacity in (("small", 1), ("integer", 0)):
+        g = lambda n, bits, shape, seed, neg: int_generated(n, bits, shape, seed, neg)
+        seeds[f"arith_{name}"] = bytes([capacity]) + g(0, 200, "uniform", 1, 0) + \
+            g(1, 130, "uniform", 2, 1) + b"".join(int_binary(2, 0, 1, s) for s in BINARY) + \
+            int_op("Compound", 0, 0, BINARY.index("*")) + int_op("Compound", 1, 1, 3)
+        seeds[f"limits_{name}"] = bytes([capacity]) + int_limit(0, 1) + int_limit(1, 0) + \
+            int_binary(2, 0, 1, "-") + int_binary(2, 0, 0, "+") + int_op("Unary", 3, 0, 1) + \
+            int_op("Unary", 0, 0, 5) + int_op("Unary", 1, 1, 6) + int_builtin(2, 0, "+", 0, 1) + \
+            int_builtin(2, 1, "-", 1, -1) + int_op("Compare", 0, 1, 2) + struct.pack(">Q", 2**64 - 1)
+        seeds[f"divide_{name}"] = bytes([capacity]) + g(0, 250, "ones", 3, 1) + \
+            g(1, 70, "uniform", 4, 0) + int_binary(2, 0, 1, "/") + int_binary(3, 0, 1, "%") + \
+            int_op("Load", 1, 2) + bytes(8) + int_binary(2, 0, 1, "/") + \
+            int_builtin(3, 0, "%", 0, -7) + int_builtin(3, 0, "/", 1, 10**18)
+        seeds[f"shifts_{name}"] = bytes([capacity]) + g(0, 100, "uniform", 5, 1) + \
+            int_op("Shift", 1, 0, 1, 2) + struct.pack("<H", 37) + \
+            int_op("Shift", 1, 0, 0, 2) + struct.pack("<H", 200) + \
+            int_op("Shift", 0, 0, 3, 1, 2) + int_op("Shift", 2, 0, 1, 0) + struct.pack(">Q", 2**63)
+        seeds[f"bits_{name}"] = bytes([capacity]) + g(0, 180, "power", 6, 1) + \
+            g(1, 90, "uniform", 7, 1) + b"".join(int_binary(2, 0, 1, s) for s in "&|^") + \
+            int_op("Unary", 3, 1, 1) + int_op("Unary", 3, 3, 2) + int_op("Compound", 0, 1, 6)
+        seeds[f"text_{name}"] = bytes([capacity]) + g(0, 240, "uniform", 8, 1) + \
+            b"".join(int_op("Text", 0, base, 1) for base in (2, 10, 16, 36)) + \
+            int_op("Load", 2, 3, 1) + struct.pack("<H", 99) + bytes([0]) + struct.pack(">Q", 9) + \
+            bytes([0, 7, 1]) + b"".join(int_op("Stream", 0, form, 3) for form in range(3))
+        seeds[f"convert_{name}"] = bytes([capacity]) + g(0, 60, "uniform", 10, 1) + \
+            int_op("Convert", 0, 1) + g(1, 54, "ones", 11, 0) + int_op("Convert", 1, 2) + \
+            int_limit(3, 1) + int_op("Convert", 3, 2)
+    rng = random.Random(20270105)
+    for k in range(16):
+        seeds[f"random_{k:02d}"] = bytes(rng.randrange(256) for _ in range(rng.choice((64, 256, 1024))))
+    return seeds
+
+
 def write(target, seeds):
     folder = HERE / "corpus" / target
     folder.mkdir(parents=True, exist_ok=True)
@@ -138,3 +205,4 @@ def write(target, seeds):
 if __name__ == "__main__":
     write("line_input", LINE_INPUT)
     write("unit_ops", unit_ops_seeds())
+    write("integer_ops", integer_ops_seeds())

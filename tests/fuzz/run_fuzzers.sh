@@ -20,10 +20,10 @@ cmake --build "$build" --target fuzz_targets -j8
 # which a short run never sees: unit_ops goes up to max_len at once (-len_control=0), so that
 # its longer scripts are tried from the start; line_input's seeds already reach 6 KB, and its
 # coverage is the same either way, at more executions with the default.
-declare -A max_len=([line_input]=16384 [unit_ops]=4096)
-declare -A len_control=([line_input]=100 [unit_ops]=0)
+declare -A max_len=([line_input]=16384 [unit_ops]=4096 [integer_ops]=4096)
+declare -A len_control=([line_input]=100 [unit_ops]=0 [integer_ops]=100)
 status=0
-for target in line_input unit_ops; do
+for target in line_input unit_ops integer_ops; do
   grown=$build/corpus/$target
   findings=$build/findings
   log=$build/$target.log
