@@ -6,8 +6,8 @@ BUILD_DIR = $(if $(filter default,$(PRESET)),build,build/$(PRESET))
 # No "Entering/Leaving directory" lines from the make that CMake's build runs.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: tune all configure build test test-sanitize test-cet test-clang test-newer-clang test-clang-15 test-clang-16 \
-	test-cross test-i386 test-s390x test-aarch64 test-armhf \
+.PHONY: tune all configure build test test-sanitize test-cet test-tsan test-clang test-newer-clang \
+	test-clang-15 test-clang-16 test-cross test-i386 test-s390x test-aarch64 test-armhf \
 	test-stress run install package test-package bench bench-record fuzz clean
 
 all: build
@@ -32,6 +32,10 @@ test-sanitize:
 # The whole suite built with -fcf-protection=full: endbr64 and shadow-stack marks throughout.
 test-cet:
 	@$(MAKE) test PRESET=cet
+
+# The Integer tests, its threads test among them, under ThreadSanitizer (its build has no others).
+test-tsan:
+	@$(MAKE) test PRESET=tsan
 
 test-clang:
 	@$(MAKE) test PRESET=clang
