@@ -33,6 +33,18 @@ function(must_fail reason)
   endif()
 endfunction()
 
+# Runs the program on vln::Integer alone and compares its whole output with the expected one.
+function(check_integer_consumer how program)
+  file(READ ${consumer}/integer_expected.out expected)
+  execute_process(COMMAND ${emulator} ${program} RESULT_VARIABLE code OUTPUT_VARIABLE out
+    ERROR_VARIABLE err)
+  if(NOT code EQUAL 0 OR NOT out STREQUAL expected OR NOT err STREQUAL "")
+    message(FATAL_ERROR "${how}, Integer: exit code ${code}\n"
+      "--- stdout:\n${out}--- expected:\n${expected}--- stderr:\n${err}")
+  endif()
+  message(STATUS "${how}, Integer: output as expected, exit code 0")
+endfunction()
+
 set(config_args)
 if(CONFIG)
   set(config_args --config ${CONFIG})
@@ -111,6 +123,12 @@ if(NOT program)
 endif()
 list(GET program 0 program)
 check_consumer("CMake package" ${program})
+file(GLOB_RECURSE program LIST_DIRECTORIES false ${WORK_DIR}/cmake-build/vln_integer_consumer)
+if(NOT program)
+  message(FATAL_ERROR "the Integer consumer was not built in ${WORK_DIR}/cmake-build")
+endif()
+list(GET program 0 program)
+check_integer_consumer("CMake package" ${program})
 
 # pkg-config.
 file(GLOB pc_files ${prefix}/*/pkgconfig/vln.pc ${prefix}/*/*/pkgconfig/vln.pc)
@@ -138,3 +156,7 @@ check_consumer("pkg-config" ${program})
 must_fail("platform/platform\\.hpp" ${CXX} -std=c++20 ${extra} ${cflags} -c ${consumer}_1/main.cpp
   -o ${WORK_DIR}/pkg-config-build/consumer_1.o)
 message(STATUS "pkg-config: a consumer of 1.x stops at its compile")
+set(program ${WORK_DIR}/pkg-config-build/vln_integer_consumer)
+run(ignored ${CXX} -std=c++20 ${extra} ${cflags} ${consumer}/integer_main.cpp -o ${program}
+  ${link_extra} ${libs})
+check_integer_consumer("pkg-config" ${program})
