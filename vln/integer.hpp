@@ -569,8 +569,9 @@ template <int Bits>
 std::ostream& operator<<(std::ostream& os, const BasicInteger<Bits>& x) {
   return detail::Write(os, detail::Access::num(x));
 }
-// Reads an optional sign and digits in the stream's base (hex and oct under those flags, else
-// decimal); failbit on no digits or a value past the capacity, x then unchanged.
+// Reads an optional sign and digits in the stream's base as for a built-in integer: hex with an
+// optional 0x or 0X, oct, dec, or with no base set the base its prefix gives (0x, 0, none);
+// failbit on no digits or a value past the capacity, x then unchanged.
 template <int Bits>
 std::istream& operator>>(std::istream& is, BasicInteger<Bits>& x) {
   return detail::Read(is, detail::Access::out(x));

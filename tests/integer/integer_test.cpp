@@ -458,6 +458,65 @@ TEST(IntegerStreamTest, ReadingAsForBuiltinIntegers) {
   EXPECT_TRUE(in.eof());
 }
 
+// Prefixes and bases as a long long reads them: under each base flag, and none, the success, the
+// value and what is left unread; a failed read leaves the number as it was.
+TEST(IntegerStreamTest, PrefixesAndBasesAsForBuiltinIntegers) {
+  const char* const texts[] = {"0x1f",  "0X1F",
+                               "1f",    "0x",
+                               "0X",    "0xg",
+                               "-0x10", "+0x10",
+                               "010",   "-010",
+                               "08",    "0",
+                               "-0",    "00x1",
+                               "x1",    "0x-1",
+                               "0x 1",  "-",
+                               "0x0",   "0x00f",
+                               "0777",  "0xFFFFFFFFFFFFFFF"};
+  const std::pair<const char*, std::ios_base::fmtflags> bases[] = {
+      {"dec", std::ios_base::dec},
+      {"hex", std::ios_base::hex},
+      {"oct", std::ios_base::oct},
+      {"none", std::ios_base::fmtflags{}}};
+  for (const auto& [name, basefield] : bases) {
+    for (const char* text : texts) {
+      SCOPED_TRACE(std::string(name) + " [" + text + "]");
+      std::istringstream builtin_in(text), integer_in(text);
+      builtin_in.setf(basefield, std::ios_base::basefield);
+      integer_in.setf(basefield, std::ios_base::basefield);
+      long long builtin = 77;
+      Integer x = 77;
+      builtin_in >> builtin;
+      integer_in >> x;
+      EXPECT_EQ(integer_in.fail(), builtin_in.fail());
+      EXPECT_EQ(integer_in.eof(), builtin_in.eof());
+      EXPECT_EQ(x, integer_in.fail() ? 77 : builtin);
+      builtin_in.clear();
+      integer_in.clear();
+      std::string builtin_rest, integer_rest;
+      std::getline(builtin_in, builtin_rest);
+      std::getline(integer_in, integer_rest);
+      EXPECT_EQ(integer_rest, builtin_rest);
+    }
+  }
+}
+
+// What operator<< writes under showbase, read back under the same base.
+TEST(IntegerStreamTest, ShowbaseTextReadsBack) {
+  const Integer values[] = {Integer(0), Integer(-31), Integer(1) << 300,
+                            -(Integer(1) << 300) + 12345};
+  for (const Integer& x : values) {
+    for (const auto base : {std::ios_base::dec, std::ios_base::hex, std::ios_base::oct}) {
+      std::stringstream io;
+      io.setf(base, std::ios_base::basefield);
+      io << std::showbase << std::uppercase << x << ' ';
+      Integer y = 5;
+      io >> y;
+      EXPECT_FALSE(io.fail()) << io.str();
+      EXPECT_EQ(y, x) << io.str();
+    }
+  }
+}
+
 TEST(IntegerHashTest, EqualValuesHashAlikeAcrossCapacities) {
   std::unordered_set<Integer> set;
   for (int i = -50; i < 50; ++i) set.insert(Integer(i) << 100);

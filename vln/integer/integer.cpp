@@ -568,7 +568,7 @@ std::istream& Read(std::istream& is, Out r) {
   const std::istream::sentry sentry(is);
   if (!sentry) return is;
   const std::ios_base::fmtflags basefield = is.flags() & std::ios_base::basefield;
-  const int base = basefield == std::ios_base::hex ? 16 : basefield == std::ios_base::oct ? 8 : 10;
+  int base = basefield == std::ios_base::hex ? 16 : basefield == std::ios_base::oct ? 8 : 10;
   // The sign and the digits after leading zeros; a longer run of digits is past every capacity.
   char text[kMaxStreamText + 2];
   int n = 0;
@@ -583,6 +583,21 @@ std::istream& Read(std::istream& is, Out r) {
     c = in->snextc();
   }
   const int start = n;
+  // As for a built-in integer: under hex an optional 0x or 0X; with no base set, 0x or 0X for hex,
+  // a leading 0 for octal, else decimal. The 0 of a prefix is no digit.
+  const bool prefixed = basefield == std::ios_base::hex || basefield == std::ios_base::fmtflags{};
+  if (prefixed && !Traits::eq_int_type(c, Traits::eof()) && Traits::to_char_type(c) == '0') {
+    any = true;
+    c = in->snextc();
+    if (!Traits::eq_int_type(c, Traits::eof()) &&
+        (Traits::to_char_type(c) == 'x' || Traits::to_char_type(c) == 'X')) {
+      any = false;
+      base = 16;
+      c = in->snextc();
+    } else if (basefield != std::ios_base::hex) {
+      base = 8;
+    }
+  }
   for (; !Traits::eq_int_type(c, Traits::eof()); c = in->snextc()) {
     const char ch = Traits::to_char_type(c);
     if (DigitOf(ch) >= base) break;
