@@ -23,6 +23,7 @@
 // prints nothing and leaves its signal dispositions alone.
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <compare>
 #include <concepts>
@@ -31,11 +32,13 @@
 #include <functional>
 #include <iosfwd>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
 namespace vln {
 
@@ -583,6 +586,220 @@ std::istream& operator>>(std::istream& is, BasicInteger<Bits>& x) {
 template <int Bits>
 void to_vln(const BasicInteger<Bits>& x, Vln& v) {
   detail::ToVln(detail::Access::num(x), v);
+}
+
+// ---- Number theory, bits and bytes -----------------------------------------------------------
+// Free functions on every capacity, out of line in libvln (vln/integer/functions.cpp). Each
+// stores its results only when it succeeds: a throwing call leaves its operands and targets as
+// they were, also when they are the same number.
+
+namespace detail {
+
+// A quotient and remainder, or a root and remainder, in the targets given.
+void DivRem(Out q, Out r, Num a, Num b);         // truncated, as / and %
+void Pow(Out r, Num a, unsigned e);              // r := a^e
+void PowMod(Out r, Num a, Num e, Num m);         // r := a^e mod m in [0, m)
+void Invert(Out r, Num a, Num m);                // r := a^-1 mod m in [0, m)
+void Gcd(Out r, Num a, Num b);                   // r := gcd(|a|, |b|)
+void Lcm(Out r, Num a, Num b);                   // r := lcm(|a|, |b|)
+void SqrtRem(Out s, Out* r, Num a);              // s := floor(sqrt(a)), r := a - s^2
+void RootRem(Out s, Out* r, Num a, unsigned n);  // s := a^(1/n) toward zero, r := a - s^n
+bool IsSquare(Num a);
+int CompareAbs(Num a, Num b) noexcept;
+int BitLengthOf(Num a) noexcept;
+int PopCount(Num a) noexcept;
+int CountrZero(Num a) noexcept;  // -1 for 0
+bool TestBit(Num a, std::uint64_t i) noexcept;
+void SetBit(Out r, Num a, std::uint64_t i, bool one);
+std::vector<std::uint8_t> ToBytes(Num a, bool big);
+void FromBytes(Out r, std::span<const std::uint8_t> bytes, bool big);
+void Factorial(Out r, unsigned n);
+void Fibonacci(Out r, unsigned n);
+
+}  // namespace detail
+
+// A quotient and a remainder, a root and a remainder.
+template <int Bits>
+struct QuotRem {
+  BasicInteger<Bits> quot;
+  BasicInteger<Bits> rem;
+};
+template <int Bits>
+struct RootRem {
+  BasicInteger<Bits> root;
+  BasicInteger<Bits> rem;
+};
+
+// {a / b, a % b}: the quotient truncated toward zero and the remainder with a's sign, as
+// std::div (Python's divmod floors instead); std::domain_error for b = 0.
+template <int Bits>
+QuotRem<Bits> div_rem(const BasicInteger<Bits>& a, const BasicInteger<Bits>& b) {
+  QuotRem<Bits> r;
+  detail::DivRem(detail::Access::out(r.quot), detail::Access::out(r.rem), detail::Access::num(a),
+                 detail::Access::num(b));
+  return r;
+}
+
+// x^e (pow(0, 0) is 1); std::overflow_error past the capacity.
+template <int Bits>
+BasicInteger<Bits> pow(const BasicInteger<Bits>& x, unsigned e) {
+  BasicInteger<Bits> r;
+  detail::Pow(detail::Access::out(r), detail::Access::num(x), e);
+  return r;
+}
+// base^exp mod mod, in [0, mod) whatever base's sign (so not pow(base, exp) % mod for a negative
+// base and odd exp); std::domain_error unless exp >= 0 and mod > 0.
+template <int Bits>
+BasicInteger<Bits> powm(const BasicInteger<Bits>& base, const BasicInteger<Bits>& exp,
+                        const BasicInteger<Bits>& mod) {
+  BasicInteger<Bits> r;
+  detail::PowMod(detail::Access::out(r), detail::Access::num(base), detail::Access::num(exp),
+                 detail::Access::num(mod));
+  return r;
+}
+// The inverse of a modulo mod, in [0, mod); std::domain_error when mod <= 0 or a has none.
+template <int Bits>
+BasicInteger<Bits> invert(const BasicInteger<Bits>& a, const BasicInteger<Bits>& mod) {
+  BasicInteger<Bits> r;
+  detail::Invert(detail::Access::out(r), detail::Access::num(a), detail::Access::num(mod));
+  return r;
+}
+// The greatest common divisor, never negative; gcd(0, 0) is 0.
+template <int Bits>
+BasicInteger<Bits> gcd(const BasicInteger<Bits>& a, const BasicInteger<Bits>& b) {
+  BasicInteger<Bits> r;
+  detail::Gcd(detail::Access::out(r), detail::Access::num(a), detail::Access::num(b));
+  return r;
+}
+// The least common multiple, never negative, 0 when either is 0; std::overflow_error past the
+// capacity.
+template <int Bits>
+BasicInteger<Bits> lcm(const BasicInteger<Bits>& a, const BasicInteger<Bits>& b) {
+  BasicInteger<Bits> r;
+  detail::Lcm(detail::Access::out(r), detail::Access::num(a), detail::Access::num(b));
+  return r;
+}
+
+// floor(sqrt(x)); std::domain_error for x < 0.
+template <int Bits>
+BasicInteger<Bits> isqrt(const BasicInteger<Bits>& x) {
+  BasicInteger<Bits> s;
+  detail::SqrtRem(detail::Access::out(s), nullptr, detail::Access::num(x));
+  return s;
+}
+// {isqrt(x), x - isqrt(x)^2}; std::domain_error for x < 0.
+template <int Bits>
+RootRem<Bits> sqrtrem(const BasicInteger<Bits>& x) {
+  RootRem<Bits> r;
+  detail::Out rem = detail::Access::out(r.rem);
+  detail::SqrtRem(detail::Access::out(r.root), &rem, detail::Access::num(x));
+  return r;
+}
+// Whether x is the square of an integer (0 and 1 are; no negative is).
+template <int Bits>
+bool is_square(const BasicInteger<Bits>& x) {
+  return detail::IsSquare(detail::Access::num(x));
+}
+// The n-th root of x rounded toward zero: an odd root of a negative is negative;
+// std::domain_error for n = 0 or an even root of a negative.
+template <int Bits>
+BasicInteger<Bits> iroot(const BasicInteger<Bits>& x, unsigned n) {
+  BasicInteger<Bits> s;
+  detail::RootRem(detail::Access::out(s), nullptr, detail::Access::num(x), n);
+  return s;
+}
+// {iroot(x, n), x - iroot(x, n)^n}, the remainder with x's sign.
+template <int Bits>
+RootRem<Bits> rootrem(const BasicInteger<Bits>& x, unsigned n) {
+  RootRem<Bits> r;
+  detail::Out rem = detail::Access::out(r.rem);
+  detail::RootRem(detail::Access::out(r.root), &rem, detail::Access::num(x), n);
+  return r;
+}
+
+// -1, 0 or +1.
+template <int Bits>
+constexpr int sign(const BasicInteger<Bits>& x) noexcept {
+  const detail::Num n = detail::Access::num(x);
+  return n.len == 0 ? 0 : n.neg ? -1 : 1;
+}
+template <int Bits>
+constexpr bool is_zero(const BasicInteger<Bits>& x) noexcept {
+  return detail::Access::num(x).len == 0;
+}
+// -1, 0 or +1 as |a| is less than, equal to or greater than |b|.
+template <int A, int B>
+int cmpabs(const BasicInteger<A>& a, const BasicInteger<B>& b) noexcept {
+  return detail::CompareAbs(detail::Access::num(a), detail::Access::num(b));
+}
+
+// ---- Bits: of the magnitude, except the single bits (two's complement, as & | ^) ----
+
+// The bits of |x|, 0 for 0, as std::bit_width.
+template <int Bits>
+int bit_length(const BasicInteger<Bits>& x) noexcept {
+  return detail::BitLengthOf(detail::Access::num(x));
+}
+// The ones of |x|.
+template <int Bits>
+int popcount(const BasicInteger<Bits>& x) noexcept {
+  return detail::PopCount(detail::Access::num(x));
+}
+// The zeros below the lowest one (the same for x and -x); Bits for 0, as std::countr_zero.
+template <int Bits>
+int countr_zero(const BasicInteger<Bits>& x) noexcept {
+  const int n = detail::CountrZero(detail::Access::num(x));
+  return n < 0 ? Bits : n;
+}
+// Bit i of x in two's complement of an unbounded width: a negative number's bits above its
+// magnitude are ones. A negative i throws std::domain_error.
+template <int Bits, detail::Builtin T>
+bool test_bit(const BasicInteger<Bits>& x, T i) {
+  return detail::TestBit(detail::Access::num(x), detail::ShiftCount(i));
+}
+// x := x with bit i set (or cleared), in that two's complement; std::overflow_error when the
+// result lies past the capacity, x then unchanged.
+template <int Bits, detail::Builtin T>
+void set_bit(BasicInteger<Bits>& x, T i) {
+  detail::SetBit(detail::Access::out(x), detail::Access::num(x), detail::ShiftCount(i), true);
+}
+template <int Bits, detail::Builtin T>
+void clear_bit(BasicInteger<Bits>& x, T i) {
+  detail::SetBit(detail::Access::out(x), detail::Access::num(x), detail::ShiftCount(i), false);
+}
+
+// ---- Bytes: the magnitude, without sign, as mpz_export / mpz_import with bytes of one ----
+
+// The bytes of |x|, most significant first (std::endian::big) or last, without leading zeros:
+// none for 0.
+template <int Bits>
+std::vector<std::uint8_t> to_bytes(const BasicInteger<Bits>& x,
+                                   std::endian order = std::endian::big) {
+  return detail::ToBytes(detail::Access::num(x), order == std::endian::big);
+}
+// The non-negative number of the bytes; std::overflow_error past the capacity.
+template <class T = Integer>
+requires detail::kIsInteger<T> T from_bytes(std::span<const std::uint8_t> bytes,
+                                            std::endian order = std::endian::big) {
+  T x;
+  detail::FromBytes(detail::Access::out(x), bytes, order == std::endian::big);
+  return x;
+}
+
+// ---- Sequences ----
+
+// n! and the n-th Fibonacci number (F(0) = 0, F(1) = 1); std::overflow_error past the capacity.
+template <class T = Integer>
+requires detail::kIsInteger<T> T factorial(unsigned n) {
+  T x;
+  detail::Factorial(detail::Access::out(x), n);
+  return x;
+}
+template <class T = Integer>
+requires detail::kIsInteger<T> T fibonacci(unsigned n) {
+  T x;
+  detail::Fibonacci(detail::Access::out(x), n);
+  return x;
 }
 
 }  // namespace vln

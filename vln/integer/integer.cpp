@@ -319,6 +319,10 @@ void Rem(Out r, Num a, Num b) {
   Divide(nullptr, &r, a, b);
 }
 
+void DivRem(Out q, Out r, Num a, Num b) {
+  Divide(&q, &r, a, b);
+}
+
 void Shl(Out r, Num a, std::uint64_t s) {
   if (a.len == 0) return SetZero(r);
   const std::uint64_t room = static_cast<std::uint64_t>(r.cap) * kLimbBits;
