@@ -99,5 +99,74 @@ TEST(IntegerStackTest, EveryOperationOfTheLargestSizeRunsOnASmallStack) {
   }
 }
 
+// The free functions at the largest sizes.
+TEST(IntegerStackTest, EveryFunctionOfTheLargestSizeRunsOnASmallStack) {
+  std::mt19937_64 random(6);
+  const Integer full = Full(random, 16000);
+  const Integer half = Full(random, 8000);
+  Integer modulus = Full(random, 15990);
+  while (gcd(full, modulus) != 1) modulus += 1;
+  const Integer exponent = Full(random, 40);
+  const mpz_class f = ToMpz(full), h = ToMpz(half), m = ToMpz(modulus), e = ToMpz(exponent);
+  Integer r;
+  const struct {
+    const char* name;
+    std::function<void()> operation;
+    std::function<mpz_class()> expected;
+  } cases[] = {
+      {"powm", [&] { r = powm(full, exponent, modulus); },
+       [&] {
+         mpz_class x;
+         mpz_powm(x.get_mpz_t(), f.get_mpz_t(), e.get_mpz_t(), m.get_mpz_t());
+         return x;
+       }},
+      {"pow", [&] { r = pow(half, 2); }, [&]() -> mpz_class { return h * h; }},
+      {"sqrtrem", [&] { r = sqrtrem(full).rem; },
+       [&] {
+         mpz_class s, x;
+         mpz_sqrtrem(s.get_mpz_t(), x.get_mpz_t(), f.get_mpz_t());
+         return x;
+       }},
+      {"iroot", [&] { r = iroot(full, 3); },
+       [&] {
+         mpz_class x;
+         mpz_root(x.get_mpz_t(), f.get_mpz_t(), 3);
+         return x;
+       }},
+      {"gcd", [&] { r = gcd(full, modulus); },
+       [&] {
+         mpz_class x;
+         mpz_gcd(x.get_mpz_t(), f.get_mpz_t(), m.get_mpz_t());
+         return x;
+       }},
+      {"invert", [&] { r = invert(full, modulus); },
+       [&] {
+         mpz_class x;
+         mpz_invert(x.get_mpz_t(), f.get_mpz_t(), m.get_mpz_t());
+         return x;
+       }},
+      {"lcm", [&] { r = lcm(half, half + 1); }, [&]() -> mpz_class { return h * (h + 1); }},
+      {"fibonacci", [&] { r = fibonacci(23000); },
+       [&] {
+         mpz_class x;
+         mpz_fib_ui(x.get_mpz_t(), 23000);
+         return x;
+       }},
+      {"factorial", [&] { r = factorial(1700); },
+       [&] {
+         mpz_class x;
+         mpz_fac_ui(x.get_mpz_t(), 1700);
+         return x;
+       }},
+  };
+  for (const auto& c : cases) {
+    const StackRun run = RunOnSmallStack(c.operation, kIntegerStackBytes);
+    EXPECT_EQ(ToMpz(r), c.expected()) << c.name;
+    EXPECT_TRUE(run.measured) << c.name;
+    EXPECT_LE(run.used, kIntegerStackBytes) << c.name;
+    std::cout << c.name << ": " << run.used << " bytes of stack\n";
+  }
+}
+
 }  // namespace
 }  // namespace vln::test

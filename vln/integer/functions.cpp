@@ -149,12 +149,60 @@ std::uint64_t Sqrt64(std::uint64_t n) {
 template <int B>
 constexpr int kHalf = B <= 256 ? B : (B / 2 + 64 + 63) / 64 * 64;
 
+// Bits [from, from + count) of n's magnitude.
+template <int B>
+BasicInteger<B> BitsOf(const BasicInteger<B>& n, int from, int count) {
+  BasicInteger<B> r = n >> from;
+  const Out out = Access::out(r);
+  const int limbs = (count + kLimbBits - 1) / kLimbBits;
+  if (*out.len >= limbs) {
+    if (count % kLimbBits != 0) out.limb[limbs - 1] &= (Limb{1} << (count % kLimbBits)) - 1;
+    *out.len = nat::Normalized(out.limb, limbs);
+  }
+  return r;
+}
+
+template <int B>
+void SqrtRemOf(const BasicInteger<B>& n, BasicInteger<B>& s, BasicInteger<B>& r);
+
+// The root and remainder of n >> 2k, at the capacity of half of n; a frame of its own, so that
+// the recursion keeps only the two halves at each level.
+template <int B>
+[[gnu::noinline]] void TopSqrtRem(const BasicInteger<B>& n, int k, BasicInteger<kHalf<B>>& s,
+                                  BasicInteger<kHalf<B>>& r) {
+  SqrtRemOf(BasicInteger<kHalf<B>>(n >> (2 * k)), s, r);
+}
+
+// s, r from the top half's root s' and remainder r': the division of r'·2^k plus the next k bits
+// by 2s' gives the bottom half q of the root and u, then r = u·2^k plus the low k bits minus q^2,
+// corrected once when negative. Its temporaries in a frame of its own, apart from the recursion.
+template <int B>
+[[gnu::noinline]] void CombineSqrtRem(const BasicInteger<B>& n, int k,
+                                      const BasicInteger<kHalf<B>>& top_root,
+                                      const BasicInteger<kHalf<B>>& top_rem, BasicInteger<B>& s,
+                                      BasicInteger<B>& r) {
+  using Number = BasicInteger<B>;
+  Number t = Number(top_rem) << k;
+  t += BitsOf(n, k, k);
+  const QuotRem<B> qu = div_rem(t, Number(top_root) << 1);
+  s = Number(top_root) << k;
+  s += qu.quot;
+  r = qu.rem << k;
+  r += BitsOf(n, 0, k);
+  r -= qu.quot * qu.quot;
+  if (r < 0) {
+    r += s;
+    r += s;
+    r -= 1;
+    s -= 1;
+  }
+}
+
 // s := floor(sqrt(n)), r := n - s^2 for n >= 0, by the recursive square root with remainder:
 // the root of the top half gives the top half of the root, and one division by twice it the
-// bottom half, corrected once. Each level keeps its numbers at the capacity of its operand.
+// bottom half. Each level keeps its numbers at the capacity of its operand, which halves.
 template <int B>
 void SqrtRemOf(const BasicInteger<B>& n, BasicInteger<B>& s, BasicInteger<B>& r) {
-  using Number = BasicInteger<B>;
   const int bits = bit_length(n);
   if (bits <= 64) {
     const std::uint64_t v = n.template to<std::uint64_t>();
@@ -164,17 +212,9 @@ void SqrtRemOf(const BasicInteger<B>& n, BasicInteger<B>& s, BasicInteger<B>& r)
     return;
   }
   const int k = (bits + 1) / 4;  // the top part n >> 2k is at least 2^(2k - 2)
-  using Half = BasicInteger<kHalf<B>>;
-  Half top_root, top_rem;
-  SqrtRemOf(Half(n >> (2 * k)), top_root, top_rem);
-  const Number mask = (Number(1) << k) - 1;
-  const QuotRem<B> qu = div_rem((Number(top_rem) << k) + ((n >> k) & mask), Number(top_root) << 1);
-  s = (Number(top_root) << k) + qu.quot;
-  r = (qu.rem << k) + (n & mask) - qu.quot * qu.quot;
-  if (r < 0) {
-    r += (s << 1) - 1;
-    s -= 1;
-  }
+  BasicInteger<kHalf<B>> top_root, top_rem;
+  TopSqrtRem(n, k, top_root, top_rem);
+  CombineSqrtRem(n, k, top_root, top_rem, s, r);
 }
 
 // floor(m^(1/n)) for m >= 1, n >= 3: from the root of the top 53 bits in floating point, exact
