@@ -33,7 +33,7 @@ mpz_class Abs(const mpz_class& v) {
 // A positive modulus of up to max_bits bits.
 mpz_class RandomModulus(std::mt19937_64& random, int max_bits) {
   mpz_class m = Abs(RandomValue(random, max_bits));
-  return m == 0 ? mpz_class(1 + random() % 7) : m;
+  return m == 0 ? mpz_class(static_cast<unsigned long>(1 + random() % 7)) : m;
 }
 
 TYPED_TEST(IntegerFunctionsTest, DivisionGcdAndInverseMatchGmp) {

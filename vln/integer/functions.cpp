@@ -27,6 +27,8 @@ constexpr int kMost = Integer::kLimbs;
 // up to 2·kMost limbs by kMost: the products' 5·kMost and the division's an + dn + 1 and its
 // blocks' scratch below 3·kMost, with room above.
 constexpr int kArenaLimbs = 9 * kMost;
+// Scratch of the products alone, as Integer's *: at most 1036 limbs measured.
+constexpr int kMulArenaLimbs = 5 * kMost;
 
 [[noreturn]] void ThrowDomain(const char* what) {
   throw std::domain_error(what);
@@ -68,7 +70,7 @@ int Product(Limb* r, const Limb* a, int an, const Limb* b, int bn, nat::Arena& a
 struct PowerWork {
   Limb x[2 * kMost];
   Limb t[2 * kMost];
-  nat::ArenaOf<kArenaLimbs> arena;
+  nat::ArenaOf<kMulArenaLimbs> arena;
 };
 
 // w.x := |a|^e for e >= 1 and |a| >= 2, by squarings from the top bit; returns its length, or -1
@@ -95,8 +97,7 @@ int PowerOf(PowerWork& w, Num a, unsigned e, int cap) {
 }
 
 // Whether |a|^e <= limit, and if so p := |a|^e.
-bool PowerAtMost(Integer& p, const Integer& a, unsigned e, const Integer& limit) {
-  const Num an = Access::num(a);
+bool PowerAtMost(Integer& p, Num an, unsigned e, const Integer& limit) {
   if (e == 0 || an.len == 0 || (an.len == 1 && an.limb[0] == 1)) {
     p = an.len == 0 && e != 0 ? 0 : 1;
     return p <= limit;
@@ -149,16 +150,24 @@ std::uint64_t Sqrt64(std::uint64_t n) {
 template <int B>
 constexpr int kHalf = B <= 256 ? B : (B / 2 + 64 + 63) / 64 * 64;
 
-// Bits [from, from + count) of n's magnitude.
-template <int B>
-BasicInteger<B> BitsOf(const BasicInteger<B>& n, int from, int count) {
-  BasicInteger<B> r = n >> from;
+// Bits [from, from + count) of n's magnitude, as a number of capacity R, which holds them.
+template <int R, int B>
+BasicInteger<R> BitsOf(const BasicInteger<B>& n, int from, int count) {
+  BasicInteger<R> r;
+  const Num a = Access::num(n);
   const Out out = Access::out(r);
-  const int limbs = (count + kLimbBits - 1) / kLimbBits;
-  if (*out.len >= limbs) {
-    if (count % kLimbBits != 0) out.limb[limbs - 1] &= (Limb{1} << (count % kLimbBits)) - 1;
-    *out.len = nat::Normalized(out.limb, limbs);
+  const int w = from / kLimbBits;
+  const int off = from % kLimbBits;
+  const int limbs = std::min((count + kLimbBits - 1) / kLimbBits, std::max(a.len - w, 0));
+  assert(limbs <= out.cap);
+  for (int i = 0; i < limbs; ++i) {
+    Limb v = a.limb[w + i] >> off;
+    if (off != 0 && w + i + 1 < a.len) v |= a.limb[w + i + 1] << (kLimbBits - off);
+    out.limb[i] = v;
   }
+  if (limbs > 0 && limbs * kLimbBits > count)
+    out.limb[limbs - 1] &= (Limb{1} << (count % kLimbBits)) - 1;
+  *out.len = nat::Normalized(out.limb, limbs);
   return r;
 }
 
@@ -170,32 +179,35 @@ void SqrtRemOf(const BasicInteger<B>& n, BasicInteger<B>& s, BasicInteger<B>& r)
 template <int B>
 [[gnu::noinline]] void TopSqrtRem(const BasicInteger<B>& n, int k, BasicInteger<kHalf<B>>& s,
                                   BasicInteger<kHalf<B>>& r) {
-  SqrtRemOf(BasicInteger<kHalf<B>>(n >> (2 * k)), s, r);
+  SqrtRemOf(BitsOf<kHalf<B>>(n, 2 * k, kHalf<B>), s, r);
 }
 
 // s, r from the top half's root s' and remainder r': the division of r'·2^k plus the next k bits
 // by 2s' gives the bottom half q of the root and u, then r = u·2^k plus the low k bits minus q^2,
-// corrected once when negative. Its temporaries in a frame of its own, apart from the recursion.
+// corrected once when negative. Every number here has about half of n's bits, so they take the
+// half's capacity; a frame of its own, apart from the recursion.
 template <int B>
 [[gnu::noinline]] void CombineSqrtRem(const BasicInteger<B>& n, int k,
                                       const BasicInteger<kHalf<B>>& top_root,
                                       const BasicInteger<kHalf<B>>& top_rem, BasicInteger<B>& s,
                                       BasicInteger<B>& r) {
-  using Number = BasicInteger<B>;
-  Number t = Number(top_rem) << k;
-  t += BitsOf(n, k, k);
-  const QuotRem<B> qu = div_rem(t, Number(top_root) << 1);
-  s = Number(top_root) << k;
-  s += qu.quot;
-  r = qu.rem << k;
-  r += BitsOf(n, 0, k);
-  r -= qu.quot * qu.quot;
-  if (r < 0) {
-    r += s;
-    r += s;
-    r -= 1;
-    s -= 1;
+  using Half = BasicInteger<kHalf<B>>;
+  Half t = top_rem << k;
+  t += BitsOf<kHalf<B>>(n, k, k);
+  const QuotRem<kHalf<B>> qu = div_rem(t, top_root << 1);
+  t = top_root << k;
+  t += qu.quot;
+  Half u = qu.rem << k;
+  u += BitsOf<kHalf<B>>(n, 0, k);
+  u -= qu.quot * qu.quot;
+  if (u < 0) {
+    u += t;
+    u += t;
+    u -= 1;
+    t -= 1;
   }
+  s = t;
+  r = u;
 }
 
 // s := floor(sqrt(n)), r := n - s^2 for n >= 0, by the recursive square root with remainder:
@@ -217,46 +229,156 @@ void SqrtRemOf(const BasicInteger<B>& n, BasicInteger<B>& s, BasicInteger<B>& r)
   CombineSqrtRem(n, k, top_root, top_rem, s, r);
 }
 
+// Newton's step toward m^(1/n) from s >= the root: ((n - 1)·s + m / s^(n-1)) / n. s^(n-1)
+// fits, as s >= root, it is at most m^((n-1)/n) times a little. A frame of its own, apart from
+// the caller's numbers.
+[[gnu::noinline]] Integer NewtonStep(const Integer& s, const Integer& m, unsigned n) {
+  Integer t = 0;
+  {
+    Integer p;
+    if (PowerAtMost(p, Access::num(s), n - 1, m)) t = m / p;
+  }
+  t += s * (n - 1);
+  t /= n;
+  return t;
+}
+
 // floor(m^(1/n)) for m >= 1, n >= 3: from the root of the top 53 bits in floating point, exact
 // when the root is short, else Newton's steps down from just above the root.
 Integer RootOf(const Integer& m, unsigned n) {
   const int bits = bit_length(m);
   if (static_cast<unsigned>(bits) <= n) return 1;  // m < 2^n
   const int drop = bits > 53 ? bits - 53 : 0;
-  const double top = (m >> drop).to_double();
+  const double top = BitsOf<64>(m, drop, 53).to_double();
   const double log2_root = (std::log2(top) + drop) / n;
-  Integer p;
   if (log2_root < 52) {
     // The root within a few units: step to it exactly.
+    Integer p;
     std::uint64_t c = static_cast<std::uint64_t>(std::exp2(log2_root));
     if (c == 0) c = 1;
-    while (c > 1 && !PowerAtMost(p, Integer(c), n, m)) --c;
-    while (PowerAtMost(p, Integer(c + 1), n, m)) ++c;
+    while (c > 1 && !PowerAtMost(p, Access::num(BasicInteger<64>(c)), n, m)) --c;
+    while (PowerAtMost(p, Access::num(BasicInteger<64>(c + 1)), n, m)) ++c;
     return c;
   }
   // 2^log2_root within a relative 2^-40 or so (the logarithm's error is below 2^-52 of its 16000),
   // raised by 2^-30 and a unit: at least the root.
   const int shift = static_cast<int>(log2_root) - 50;
   const double lead = std::exp2(log2_root - shift) * (1 + 0x1p-30);
-  Integer s = (Integer(static_cast<std::uint64_t>(lead) + 1) << shift);
+  Integer s = static_cast<std::uint64_t>(lead) + 1;
+  s <<= shift;
   for (;;) {
-    // s >= root, so s^(n-1) <= m^((n-1)/n) times a little: it fits.
-    const bool fits = PowerAtMost(p, s, n - 1, m);
-    const Integer next = ((s * (n - 1)) + (fits ? m / p : Integer(0))) / n;
+    const Integer next = NewtonStep(s, m, n);
     if (next >= s) return s;
     s = next;
   }
 }
 
-// gcd(|a|, |b|) by Euclid's divisions.
-Integer GcdOf(Integer a, Integer b) {
-  a = abs(a);
-  b = abs(b);
-  while (b != 0) {
-    a %= b;
-    swap(a, b);
+// Lehmer's steps run on the top kLehmerBits bits, their cofactors below 2^kLehmerBits: a limb
+// holds them, a signed 64-bit integer their sums.
+constexpr int kLehmerBits = kLimbBits - 4;
+
+// Bits [s, s + kLehmerBits) of a[0..n).
+std::int64_t LehmerBits(const Limb* a, int n, int s) {
+  const int w = s / kLimbBits;
+  const int off = s % kLimbBits;
+  Limb v = a[w] >> off;
+  if (off != 0 && w + 1 < n) v |= a[w + 1] << (kLimbBits - off);
+  return static_cast<std::int64_t>(v & ((Limb{1} << kLehmerBits) - 1));
+}
+
+// r[0..n) := x·a - y·b for a result known to lie in [0, B^n); returns its length. r apart from
+// a and b, which have n limbs (b zero above its length).
+int Combination(Limb* r, const Limb* a, const Limb* b, int n, std::int64_t x, std::int64_t y) {
+  const Limb high = nat::Mul1(r, a, n, static_cast<Limb>(x));
+  const Limb borrow = nat::SubMul1(r, b, n, static_cast<Limb>(y));
+  assert(high == borrow);
+  static_cast<void>(high);
+  static_cast<void>(borrow);
+  return nat::Normalized(r, n);
+}
+
+// The numbers of Lehmer's gcd, and its divisions' quotient and scratch.
+struct GcdWork {
+  Limb limbs[4][kMost + 1];
+  Limb quotient[kMost + 1];
+  nat::ArenaOf<kArenaLimbs> arena;
+};
+
+// r := gcd(|a|, |b|) by Lehmer's method: Euclid's steps on the numbers' top bits, with the
+// quotient checked at both ends of its range (Knuth's algorithm L), give single-limb cofactors
+// that take both numbers down by about half those bits in two passes; a division where the steps
+// give none. Returns the length of r, which has room for kMost limbs.
+int GcdLimbs(Limb* r, Num x, Num y) {
+  if (CompareAbs(x, y) < 0) std::swap(x, y);
+  if (y.len == 0) {
+    std::copy_n(x.limb, x.len, r);
+    return x.len;
   }
-  return a;
+  GcdWork w;
+  Limb* a = w.limbs[0];
+  Limb* b = w.limbs[1];
+  Limb* t = w.limbs[2];
+  Limb* u = w.limbs[3];
+  int an = x.len;
+  int bn = y.len;
+  std::copy_n(x.limb, an, a);
+  std::copy_n(y.limb, bn, b);
+  std::fill(b + bn, b + an, Limb{0});
+  while (bn >= 2) {
+    const int s = BitLengthOf(Num{a, an, false}) - kLehmerBits;
+    std::int64_t ah = LehmerBits(a, an, s);
+    std::int64_t bh = LehmerBits(b, an, s);
+    std::int64_t ca = 1, cb = 0, cc = 0, cd = 1;  // a' = ca·a + cb·b, b' = cc·a + cd·b
+    while (bh + cc != 0 && bh + cd != 0) {
+      const std::int64_t q = (ah + ca) / (bh + cc);
+      if (q != (ah + cb) / (bh + cd)) break;
+      std::int64_t next = ca - q * cc;
+      ca = cc;
+      cc = next;
+      next = cb - q * cd;
+      cb = cd;
+      cd = next;
+      next = ah - q * bh;
+      ah = bh;
+      bh = next;
+    }
+    if (cb == 0) {  // no step: a, b := b, a mod b
+      nat::DivRem(w.quotient, t, a, an, b, bn, w.arena);
+      std::swap(a, b);
+      std::swap(b, t);
+      an = bn;
+      bn = nat::Normalized(b, an);
+      continue;
+    }
+    // Each pair of cofactors has one of each sign.
+    const int tn = cb <= 0 ? Combination(t, a, b, an, ca, -cb) : Combination(t, b, a, an, cb, -ca);
+    const int un = cd <= 0 ? Combination(u, a, b, an, cc, -cd) : Combination(u, b, a, an, cd, -cc);
+    std::swap(a, t);
+    std::swap(b, u);
+    an = tn;
+    bn = un;
+  }
+  if (bn == 0) {
+    std::copy_n(a, an, r);
+    return an;
+  }
+  Limb g = nat::DivRem1(w.quotient, a, an, b[0]);
+  Limb h = b[0];
+  while (g != 0) {
+    const Limb next = h % g;
+    h = g;
+    g = next;
+  }
+  r[0] = h;
+  return 1;
+}
+
+Integer GcdOf(const Integer& a, const Integer& b) {
+  Integer g;
+  Limb limbs[kMost];
+  const int n = GcdLimbs(limbs, Access::num(a), Access::num(b));
+  StoreLimbs(Access::out(g), limbs, n, false);
+  return g;
 }
 
 }  // namespace
@@ -330,7 +452,9 @@ void Invert(Out r, Num a, Num m) {
 }
 
 void Gcd(Out r, Num a, Num b) {
-  Copy(r, Access::num(GcdOf(Load(a), Load(b))));
+  Limb limbs[kMost];
+  const int n = GcdLimbs(limbs, a, b);
+  StoreLimbs(r, limbs, n, false);
 }
 
 void Lcm(Out r, Num a, Num b) {
@@ -361,7 +485,7 @@ void RootRem(Out s, Out* r, Num a, unsigned n) {
   } else {
     root = RootOf(m, n);
     Integer p;
-    PowerAtMost(p, root, n, m);
+    PowerAtMost(p, Access::num(root), n, m);
     rem = m - p;
   }
   if (a.neg) {
