@@ -89,10 +89,15 @@ void Register(const std::string& library, int bits) {
   };
   const auto add = [&](const char* op, auto body) {
     benchmark::RegisterBenchmark(row(op).c_str(), [o, body](benchmark::State& state) {
-      const T a = L::From(o.a), b = L::From(o.b), m = L::From(o.m), e = L::From(o.e);
+      T a = L::From(o.a), b = L::From(o.b), m = L::From(o.m), e = L::From(o.e);
       T r = a;
       std::string text;
       for (auto _ : state) {
+        // The operands as if changed each time, so that no library's inline code is hoisted
+        // out of the loop.
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        benchmark::DoNotOptimize(m);
         body(r, a, b, m, e, o.decimal, text);
         benchmark::DoNotOptimize(r);
         benchmark::DoNotOptimize(text);

@@ -136,6 +136,23 @@ int Reduce(ModWork& w, Limb* r, const Limb* a, int an, Num m) {
   return nat::Normalized(r, m.len);
 }
 
+// The integer square root of the widest built-in value: a floating-point estimate, one step of
+// Newton's where long double is too short for it to be within a unit, then exact by units.
+Widest SqrtWidest(Widest n) {
+  constexpr int kHalfBits = static_cast<int>(4 * sizeof(Widest));
+  constexpr Widest kMaxRoot = (Widest{1} << kHalfBits) - 1;
+  if (n == 0) return 0;
+  Widest s = static_cast<Widest>(std::sqrt(static_cast<long double>(n)));
+  if constexpr (std::numeric_limits<long double>::digits < kHalfBits + 2) {
+    if (s == 0) s = 1;
+    s = (s + n / s) / 2;
+  }
+  if (s > kMaxRoot) s = kMaxRoot;
+  while (s * s > n) --s;
+  while (s < kMaxRoot && (s + 1) * (s + 1) <= n) ++s;
+  return s;
+}
+
 // The integer square root of a 64-bit value.
 std::uint64_t Sqrt64(std::uint64_t n) {
   std::uint64_t s = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
@@ -223,6 +240,14 @@ void SqrtRemOf(const BasicInteger<B>& n, BasicInteger<B>& s, BasicInteger<B>& r)
     r = v - root * root;
     return;
   }
+  if (bits <= static_cast<int>(8 * sizeof(Widest)) && B >= static_cast<int>(8 * sizeof(Widest))) {
+    const Widest v = n.template to<Widest>();
+    const Widest root = SqrtWidest(v);
+    s = root;
+    r = v - root * root;
+    return;
+  }
+
   const int k = (bits + 1) / 4;  // the top part n >> 2k is at least 2^(2k - 2)
   BasicInteger<kHalf<B>> top_root, top_rem;
   TopSqrtRem(n, k, top_root, top_rem);
