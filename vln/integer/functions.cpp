@@ -49,6 +49,10 @@ Integer Load(Num a) {
 Num Magnitude(Num a) {
   return {a.limb, a.len, false};
 }
+// a's magnitude with the sign neg (none for zero).
+Num WithSign(Num a, bool neg) {
+  return {a.limb, a.len, neg && a.len > 0};
+}
 
 int MagnitudeOrder(const Limb* a, int an, const Limb* b, int bn) {
   if (an != bn) return an < bn ? -1 : 1;
@@ -227,12 +231,10 @@ template <int B>
   r = u;
 }
 
-// s := floor(sqrt(n)), r := n - s^2 for n >= 0, by the recursive square root with remainder:
-// the root of the top half gives the top half of the root, and one division by twice it the
-// bottom half. Each level keeps its numbers at the capacity of its operand, which halves.
+// s, r for n of at most the widest built-in integer's bits, in that type; a frame of its own.
 template <int B>
-void SqrtRemOf(const BasicInteger<B>& n, BasicInteger<B>& s, BasicInteger<B>& r) {
-  const int bits = bit_length(n);
+[[gnu::noinline]] void BaseSqrtRem(const BasicInteger<B>& n, int bits, BasicInteger<B>& s,
+                                   BasicInteger<B>& r) {
   if (bits <= 64) {
     const std::uint64_t v = n.template to<std::uint64_t>();
     const std::uint64_t root = Sqrt64(v);
@@ -240,14 +242,21 @@ void SqrtRemOf(const BasicInteger<B>& n, BasicInteger<B>& s, BasicInteger<B>& r)
     r = v - root * root;
     return;
   }
-  if (bits <= static_cast<int>(8 * sizeof(Widest)) && B >= static_cast<int>(8 * sizeof(Widest))) {
-    const Widest v = n.template to<Widest>();
-    const Widest root = SqrtWidest(v);
-    s = root;
-    r = v - root * root;
-    return;
-  }
+  const Widest v = n.template to<Widest>();
+  const Widest root = SqrtWidest(v);
+  s = root;
+  r = v - root * root;
+}
 
+// s := floor(sqrt(n)), r := n - s^2 for n >= 0, by the recursive square root with remainder:
+// the root of the top half gives the top half of the root, and one division by twice it the
+// bottom half. Each level keeps its numbers at the capacity of its operand, which halves.
+template <int B>
+void SqrtRemOf(const BasicInteger<B>& n, BasicInteger<B>& s, BasicInteger<B>& r) {
+  const int bits = bit_length(n);
+  if (bits <= 64 ||
+      (bits <= static_cast<int>(8 * sizeof(Widest)) && B >= static_cast<int>(8 * sizeof(Widest))))
+    return BaseSqrtRem(n, bits, s, r);
   const int k = (bits + 1) / 4;  // the top part n >> 2k is at least 2^(2k - 2)
   BasicInteger<kHalf<B>> top_root, top_rem;
   TopSqrtRem(n, k, top_root, top_rem);
@@ -513,12 +522,9 @@ void RootRem(Out s, Out* r, Num a, unsigned n) {
     PowerAtMost(p, Access::num(root), n, m);
     rem = m - p;
   }
-  if (a.neg) {
-    root = -root;
-    rem = -rem;
-  }
-  Copy(s, Access::num(root));
-  if (r != nullptr) Copy(*r, Access::num(rem));
+  // An odd root of a negative number, and its remainder, are negative.
+  Copy(s, WithSign(Access::num(root), a.neg));
+  if (r != nullptr) Copy(*r, WithSign(Access::num(rem), a.neg));
 }
 
 bool IsSquare(Num a) {
