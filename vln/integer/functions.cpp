@@ -4,10 +4,12 @@
 // stores it only when it fits, so that a throwing call leaves its targets and operands as they
 // were, also when a target is an operand.
 //
-// Stack, most at the largest operands (64-bit limbs): pow and powm about 30 KB (two products of
-// twice the longest number, a quotient and an arena for the products and divisions), roots about
-// 40 KB (a few numbers of each recursion level, halving, and a division), gcd, invert, lcm and
-// fibonacci under 40 KB (a few Integers and a division).
+// Stack, most at the largest operands (64-bit limbs, optimised build; integer_stack_test holds
+// each to 64 KB in every build): pow 21 KB and powm 36 KB (the products of twice the longest
+// number, a quotient and an arena for the products and divisions), sqrtrem 38 KB and iroot 40 KB
+// (the halves of each recursion level, each level's arithmetic in a frame of its own, and a
+// division), gcd 33 KB, invert, lcm and fibonacci 37-43 KB (a few Integers and a division),
+// factorial 4 KB.
 #include <algorithm>
 #include <bit>
 #include <cassert>
