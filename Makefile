@@ -7,7 +7,7 @@ BUILD_DIR = $(if $(filter default,$(PRESET)),build,build/$(PRESET))
 MAKEFLAGS += --no-print-directory
 
 .PHONY: tune all configure build test test-sanitize test-cet test-tsan test-clang test-newer-clang \
-	test-clang-15 test-clang-16 test-cross test-i386 test-s390x test-aarch64 test-armhf \
+	test-clang-15 test-clang-16 test-cross test-i386 test-s390x test-aarch64 test-armhf test-windows \
 	test-stress run install package test-package bench bench-record fuzz clean
 
 all: build
@@ -57,6 +57,11 @@ test-cross: $(addprefix test-,$(CROSS_TARGETS))
 
 $(addprefix test-,$(CROSS_TARGETS)): test-%:
 	@$(MAKE) test PRESET=$*
+
+# 64-bit Windows: built by mingw-w64, run under wine; tools/need_windows.sh installs both.
+test-windows:
+	bash tools/need_windows.sh
+	@$(MAKE) test PRESET=windows
 
 # The pseudo-terminal and fault tests STRESS_RUNS times on two cores beside 8 busy loops; see
 # tests/run_stress.sh.

@@ -12,7 +12,8 @@ need_package() {
   dpkg -s "$1" >/dev/null 2>&1 || missing+=("$1")
 }
 
-# NEED_LOG=FILE sends apt-get's own lines to FILE instead of the console.
+# NEED_LOG=FILE sends apt-get's own lines to FILE instead of the console; NEED_APT_OPTIONS adds
+# options to apt-get install (such as --no-install-recommends).
 apt_get() {
   if [[ -n ${NEED_LOG:-} ]]; then apt-get "$@" >>"$NEED_LOG" 2>&1; else apt-get "$@"; fi
 }
@@ -24,9 +25,9 @@ install_missing() {
     export DEBIAN_FRONTEND=noninteractive
     apt_get update -q || echo "apt-get update failed; trying with the package lists there are" >&2
     local count
-    count=$(apt-get install -s "${missing[@]}" 2>/dev/null | grep -c '^Inst ' || true)
+    count=$(apt-get install -s ${NEED_APT_OPTIONS:-} "${missing[@]}" 2>/dev/null | grep -c '^Inst ' || true)
     echo "installing ${count:-?} packages with what they depend on"
-    apt_get install -y -q "${missing[@]}" || {
+    apt_get install -y -q ${NEED_APT_OPTIONS:-} "${missing[@]}" || {
       echo "apt-get install ${missing[*]} failed${NEED_LOG:+; see $NEED_LOG}" >&2
       exit 1
     }

@@ -10,6 +10,8 @@
 # build on a recent processor; this one is configured with --build=<triple> for the newest
 # family of the processor's kind that GMP knows, which picks its kernels and thresholds.
 
+source "$(dirname "$0")/gmp_source.sh"
+
 # The GMP triple for this processor, or "" where Debian's build is all there is.
 gmp_triple() {
   [[ $(uname -m) == x86_64 ]] || return 0
@@ -35,24 +37,6 @@ gmp_triple() {
       ;;
   esac
   return 0
-}
-
-# Fetches the source of Debian's GMP $version into the current folder through a deb-src entry
-# of its own: a sources file and package lists in the folder $apt_dir, so that the system's
-# apt configuration and lists stay as they are.
-fetch_gmp_source() {
-  local version=$1 log=$2 apt_dir=$3
-  mkdir -p "$apt_dir/lists/partial"
-  # The archives that have this version of libgmp-dev, as deb-src lines.
-  apt-cache madison libgmp-dev 2>/dev/null | awk -F' *[|] *' -v v="$version" '
-    $2 == v && $3 ~ / Packages$/ {
-      split($3, p, " "); split(p[2], s, "/"); print "deb-src " p[1] " " s[1] " " s[2] }' |
-    sort -u >"$apt_dir/sources.list"
-  [[ -s $apt_dir/sources.list ]] || return 1
-  local apt=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/nonexistent
-    -o "Dir::State::Lists=$apt_dir/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
-  { cat "$apt_dir/sources.list"; apt-get "${apt[@]}" update -q &&
-    apt-get "${apt[@]}" source -q "gmp=$version"; } >>"$log" 2>&1
 }
 
 # Says why there is no tuned GMP, on one line, and ends.
@@ -96,10 +80,7 @@ main() {
   source=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'gmp-*' | head -n 1)
   [[ -n $source ]] || none "apt-get source gave no gmp folder (see $log)"
   echo "bench: building GMP for $triple from Debian's source of $version (once; cached in $folder)" >&2
-  # Debian's source lacks the manual; configure still wants a doc/Makefile, which does nothing.
-  mkdir -p "$source/doc"
-  printf 'all check install install-strip uninstall clean distclean mostlyclean:\n' \
-    >"$source/doc/Makefile.in"
+  stub_gmp_manual "$source"
   local jobs=${BENCH_JOBS:-6} check=passed
   echo "\$ configure --build=$triple --disable-shared --prefix=$folder.new && make && make check" >>"$log"
   if ! (cd "$source" && ./configure --build="$triple" --disable-shared --enable-static \

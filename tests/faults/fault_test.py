@@ -41,7 +41,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
 from pty_session import Session, waits_in_read, waits_in_write  # noqa: E402
-from target import command  # noqa: E402
+from target import command, program_name  # noqa: E402
 
 # What each program asks and a short dialogue that it completes normally.
 PROGRAMS = {
@@ -124,17 +124,13 @@ class Run:
         self.process.kill()
 
 
-def name_of(program):
-    return pathlib.Path(program).name
-
-
 def report_lines(err):
     return err.decode(errors="replace").splitlines()
 
 
 def check_ending(what, run, program):
     """The rules every run keeps; returns True when they hold."""
-    name = name_of(program)
+    name = program_name(program)
     ok = True
     if run.timed_out:
         fail(f"{what}: still running after {TIME_LIMIT} s")
@@ -188,7 +184,7 @@ def stdout_of(program, data):
 
 def scenario_random(program):
     """Random bytes, and random lines of number-like tokens, end in one of the three ways."""
-    rng = random.Random(f"faults {name_of(program)}")
+    rng = random.Random(f"faults {program_name(program)}")
     alphabet = b"0123456789" * 4 + b"+- \t\r\n\n\x00\x7fx\xff"
     for case in range(24):
         size = rng.choice((1, 7, 100, 4096, 65536, 1 * MB))
@@ -206,7 +202,7 @@ def scenario_random(program):
 def bad_at_each_prompt(program, bad):
     """Inputs that put bad at each prompt of the dialogue in turn, with the output expected up to
     that prompt."""
-    dialogue = PROGRAMS[name_of(program)]["dialogue"]
+    dialogue = PROGRAMS[program_name(program)]["dialogue"]
     for k in range(len(dialogue)):
         before = b"".join(dialogue[:k])
         # The output up to the k-th prompt: what the dialogue so far writes before its next read.
@@ -215,7 +211,7 @@ def bad_at_each_prompt(program, bad):
 
 def scenario_nul(program):
     """A NUL byte in a number is an input error; NULs in the discarded rest of a line are not."""
-    prompts = PROGRAMS[name_of(program)]["prompts"]
+    prompts = PROGRAMS[program_name(program)]["prompts"]
     for bad, shown in ((b"\x00\n", "\\x00"), (b"5\x00\n", "5\\x00"), (b"\x005\n", "\\x005"),
                        (b"\x00\x00\x00", "\\x00\\x00\\x00")):
         for data, before in bad_at_each_prompt(program, bad):
@@ -223,7 +219,7 @@ def scenario_nul(program):
             expect(f"{data!r}", run, program, 2, report=shown)
             if not run.out.endswith(tuple(prompts)):
                 fail(f"{data!r}: stdout after the input error: ...{run.out[-100:]!r}")
-    dialogue = PROGRAMS[name_of(program)]["dialogue"]
+    dialogue = PROGRAMS[program_name(program)]["dialogue"]
     plain = b"".join(dialogue)
     with_nuls = b"".join(line[:-1] + b" \x00\x00 \x00\n" for line in dialogue)
     expect("NULs after the numbers", Run(program, with_nuls), program, 0,
@@ -276,7 +272,7 @@ def peak_memory(pid):
 
 def scenario_long_line(program):
     """Lines of 10 MB are read in bounded memory and give the same dialogue as short ones."""
-    dialogue = PROGRAMS[name_of(program)]["dialogue"]
+    dialogue = PROGRAMS[program_name(program)]["dialogue"]
     plain = b"".join(dialogue)
     expected = stdout_of(program, plain)
     baseline = HeldRun(program, dialogue[0][:-1], b"\n" + b"".join(dialogue[1:])).peak
@@ -307,7 +303,7 @@ def scenario_long_line(program):
 
 def scenario_crlf(program):
     """CR LF line ends give the same dialogue as LF ones."""
-    dialogue = PROGRAMS[name_of(program)]["dialogue"]
+    dialogue = PROGRAMS[program_name(program)]["dialogue"]
     plain = b"".join(dialogue)
     crlf = plain.replace(b"\n", b"\r\n")
     expect("CR LF line ends", Run(program, crlf), program, 0, stdout=stdout_of(program, plain))
@@ -325,7 +321,7 @@ def scenario_eof(program):
                report="read error")
     finally:
         os.close(directory)
-    plain = b"".join(PROGRAMS[name_of(program)]["dialogue"])
+    plain = b"".join(PROGRAMS[program_name(program)]["dialogue"])
     zeros = b"0\n0\n0\n"
     for cut in range(len(plain)):
         prefix = plain[:cut]
@@ -391,7 +387,7 @@ def scenario_closed_pipe(program):
     """Output to a pipe whose reader is gone ends the program at once by SIGPIPE, with nothing on
     stderr, as a shell's `program | head -1` expects (status 141); on a terminal its mode is put
     back first."""
-    name = name_of(program)
+    name = program_name(program)
     listing = {"fibonacci": b"233\n0\n", "factorial": b"100\n0\n", "root": b"2\n2\n0\n"}[name]
 
     # `program | head -1`: head takes the first line and goes; the input comes after that.
@@ -467,7 +463,7 @@ def check_write_error(what, code, err, name, reason):
 
 def scenario_full(program):
     """Output to a full device, or to a closed descriptor, ends with the write error and code 1."""
-    name = name_of(program)
+    name = program_name(program)
     data = b"".join(PROGRAMS[name]["dialogue"])
     with open("/dev/full", "wb") as full:
         run = Run(program, data, stdout=full)
@@ -501,7 +497,7 @@ def terminal_case(program, what, keys, wanted_code, until=None, then=None, stdin
     the screen, does then (typing more or sending a signal). The exit code must be wanted_code
     and the terminal's mode must be what it was before the program started. stdin_path opens
     the program's standard input for reading only (Session)."""
-    name = name_of(program)
+    name = program_name(program)
     with tempfile.NamedTemporaryFile(prefix="stderr-") as stderr:
         terminal = Session(command(program), stderr_path=stderr.name, stdin_path=stdin_path)
         try:
@@ -534,7 +530,7 @@ def terminal_dialogue(terminal, name, what, keys, wanted_code, until, then):
 
 
 def scenario_terminal(program):
-    name = name_of(program)
+    name = program_name(program)
     first = PROGRAMS[name]["dialogue"][0].rstrip(b"\n")
     terminal_case(program, "normal end", first + b"\r" + b"0\r" * 3, 0)
     # `program < /dev/tty`: the keys, Backspace and Enter are still echoed.
@@ -556,7 +552,7 @@ def scenario_stopped(program):
     """Keys on a terminal, output to a pipe nobody reads for a while: Ctrl-Z while a write waits
     on the full pipe, then continue. The write goes on, the dialogue ends normally, and the
     output is the piped dialogue's, byte for byte."""
-    name = name_of(program)
+    name = program_name(program)
     question = {"fibonacci": b"233\r", "factorial": b"127\r", "root": b"2\r2405\r"}[name]
     with terminal_to_fifo(program) as (terminal, reader, stderr):
         asked = 0
@@ -614,7 +610,7 @@ SCENARIOS = {
 def main():
     scenario, program = sys.argv[1], sys.argv[2]
     SCENARIOS[scenario](program)
-    print(f"{scenario} {name_of(program)}: {'FAILED' if failures else 'passed'}")
+    print(f"{scenario} {program_name(program)}: {'FAILED' if failures else 'passed'}")
     return 1 if failures else 0
 
 

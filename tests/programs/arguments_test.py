@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
-from target import command  # noqa: E402
+from target import command, is_windows, program_name  # noqa: E402
 
 DIALOGUE = {
     "fibonacci":
@@ -72,13 +72,19 @@ def check(program, name, plain, version):
 
 def main():
     program, version, prefix = sys.argv[1], sys.argv[2], sys.argv[3]
-    plain = pathlib.Path(program).name
+    plain = program_name(program)
     failures = check(program, plain, plain, version)
+    if is_windows(program):  # a link to it would not run as a Windows program
+        return report(failures)
     with tempfile.TemporaryDirectory() as scratch:
         for started_as, name in [(prefix + plain, prefix + plain), ("x" + plain, plain)]:
             link = os.path.join(scratch, started_as)
             os.symlink(os.path.abspath(program), link)
             failures += check(link, name, plain, version)
+    return report(failures)
+
+
+def report(failures):
     for failure in failures:
         print(failure)
     return 1 if failures else 0

@@ -12,7 +12,7 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
 from pty_session import Session  # noqa: E402
-from target import command  # noqa: E402
+from target import command, program_name  # noqa: E402
 
 # What each program shows: the prompt, the last line of the stopped listing and the line after it,
 # the last line of the listing to 5 and the line after it.
@@ -32,7 +32,7 @@ def fail(message, terminal):
 
 def main():
     program = sys.argv[1]
-    prompt, stopped_at, not_listed, listed_to_5, not_listed_5 = PROGRAMS[pathlib.Path(program).name]
+    prompt, stopped_at, not_listed, listed_to_5, not_listed_5 = PROGRAMS[program_name(program)]
     terminal = Session(command(program))
     try:
         terminal.expect(prompt)

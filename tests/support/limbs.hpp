@@ -45,6 +45,10 @@ inline mpz_class ValueOf(const Limb* a, std::size_t n) {
 inline mpz_class ValueOf(const Limbs& a) {
   return ValueOf(a.data(), a.size());
 }
+// One limb's value: mpz_class takes no 64-bit integer where long has 32 bits (64-bit Windows).
+inline mpz_class ValueOf(Limb a) {
+  return ValueOf(&a, 1);
+}
 
 // The n limbs of |value|, lowest first, which must fit them.
 inline Limbs LimbsOf(const mpz_class& value, std::size_t n) {

@@ -1,6 +1,7 @@
 """How the tests start a built program: directly, or, in a cross build, under the target's
 emulator, which CTest passes in VLN_EMULATOR (the command's start, blank-separated)."""
 import os
+import pathlib
 import shlex
 import sys
 import unittest
@@ -14,6 +15,12 @@ EMULATOR = shlex.split(os.environ.get("VLN_EMULATOR", ""))
 def command(program, *args):
     """The command line that runs program with args on this machine."""
     return EMULATOR + [program, *args]
+
+
+def program_name(program):
+    """The program's name as it reports itself: its file name without a Windows .exe."""
+    name = pathlib.Path(program).name
+    return name[: -len(".exe")] if name.endswith(".exe") else name
 
 
 def address_bits(program):

@@ -429,30 +429,30 @@ TEST(MulDivDifferentialLimbs, LimbRoutinesMatchGmp) {
     Limbs r(static_cast<std::size_t>(n));
 
     Limb out = nat::Add(r.data(), a.data(), b.data(), n);
-    EXPECT_EQ(ValueOf(r) + out * limbs_top, va + vb) << what;
+    EXPECT_EQ(ValueOf(r) + ValueOf(out) * limbs_top, va + vb) << what;
     out = nat::Sub(r.data(), a.data(), b.data(), n);
-    EXPECT_EQ(ValueOf(r) - out * limbs_top, va - vb) << what;
+    EXPECT_EQ(ValueOf(r) - ValueOf(out) * limbs_top, va - vb) << what;
     out = nat::Add1(r.data(), a.data(), n, m);
-    EXPECT_EQ(ValueOf(r) + out * limbs_top, va + m) << what;
+    EXPECT_EQ(ValueOf(r) + ValueOf(out) * limbs_top, va + ValueOf(m)) << what;
     out = nat::Sub1(r.data(), a.data(), n, m);
-    EXPECT_EQ(ValueOf(r) - out * limbs_top, va - m) << what;
+    EXPECT_EQ(ValueOf(r) - ValueOf(out) * limbs_top, va - ValueOf(m)) << what;
     out = nat::Mul1(r.data(), a.data(), n, m);
-    EXPECT_EQ(ValueOf(r) + mpz_class(out) * limbs_top, va * m) << what;
+    EXPECT_EQ(ValueOf(r) + ValueOf(out) * limbs_top, va * ValueOf(m)) << what;
     r = b;
     out = nat::AddMul1(r.data(), a.data(), n, m);
-    EXPECT_EQ(ValueOf(r) + mpz_class(out) * limbs_top, vb + va * m) << what;
+    EXPECT_EQ(ValueOf(r) + ValueOf(out) * limbs_top, vb + va * ValueOf(m)) << what;
     r = b;
     out = nat::SubMul1(r.data(), a.data(), n, m);
-    EXPECT_EQ(ValueOf(r) - mpz_class(out) * limbs_top, vb - va * m) << what;
+    EXPECT_EQ(ValueOf(r) - ValueOf(out) * limbs_top, vb - va * ValueOf(m)) << what;
 
     const unsigned shift = 1 + static_cast<unsigned>(random() % (nat::kLimbBits - 1));
     r = a;
     out = nat::ShiftLeft(r.data(), r.data(), n, shift);
-    EXPECT_EQ(ValueOf(r) + mpz_class(out) * limbs_top, va << shift) << what;
+    EXPECT_EQ(ValueOf(r) + ValueOf(out) * limbs_top, va << shift) << what;
     r = a;
     out = nat::ShiftRight(r.data(), r.data(), n, shift);
     EXPECT_EQ(ValueOf(r), va >> shift) << what;
-    EXPECT_EQ(mpz_class(out) >> (nat::kLimbBits - shift), va % Power2(static_cast<int>(shift)))
+    EXPECT_EQ(ValueOf(out) >> (nat::kLimbBits - shift), va % Power2(static_cast<int>(shift)))
         << what;
 
     // Products of any two lengths, squares among them.
@@ -476,8 +476,8 @@ TEST(MulDivDifferentialLimbs, LimbRoutinesMatchGmp) {
     const Limb divisor = m != 0 ? m >> (random() % nat::kLimbBits) | 1 : 3;
     r = a;
     const Limb rem = nat::DivRem1(r.data(), r.data(), n, divisor);
-    EXPECT_EQ(ValueOf(r), va / mpz_class(divisor)) << what;
-    EXPECT_EQ(mpz_class(rem), va % mpz_class(divisor)) << what;
+    EXPECT_EQ(ValueOf(r), va / ValueOf(divisor)) << what;
+    EXPECT_EQ(ValueOf(rem), va % ValueOf(divisor)) << what;
 
     // Long division by a divisor of 2 to n limbs.
     if (n >= 2) {
