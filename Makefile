@@ -61,6 +61,7 @@ $(addprefix test-,$(CROSS_TARGETS)): test-%:
 # 64-bit Windows: built by mingw-w64, run under wine; tools/need_windows.sh installs both.
 test-windows:
 	bash tools/need_windows.sh
+	@tools/wine_run.sh --server
 	@$(MAKE) test PRESET=windows
 
 # The pseudo-terminal and fault tests STRESS_RUNS times on two cores beside 8 busy loops; see

@@ -8,7 +8,7 @@ namespace platform {
 
 // One event of a console's input, as much of it as the key test needs.
 struct ConsoleEvent {
-  bool key_down = false;  // a key event of a key going down
+  bool key_down = false;   // a key event of a key going down
   char32_t character = 0;  // the character the key types, 0 for none (Shift, cursor keys)
 };
 

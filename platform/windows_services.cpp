@@ -43,8 +43,8 @@ void Report(std::string_view what) {
   line += what;
   line += '\n';
   DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()),
-            &written, nullptr);
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written,
+            nullptr);
 }
 
 // Runs on a thread of its own, which the system starts for the event while main may hold
@@ -127,7 +127,7 @@ class WindowsServices : public Services {
   // read; the events in front of it that count for nothing are taken out.
   bool KeyPressed() override {
     if (console_in == nullptr) return false;
-    Flush();  // what was listed shows before a key can stop the listing
+    Flush();                       // what was listed shows before a key can stop the listing
     if (pos_ < len_) return true;  // typed ahead of the last line read
     INPUT_RECORD records[64];
     ConsoleEvent events[64];

@@ -41,7 +41,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
 from pty_session import Session, waits_in_read, waits_in_write  # noqa: E402
-from target import command, program_name  # noqa: E402
+from target import command, is_windows, program_name  # noqa: E402
 
 # What each program asks and a short dialogue that it completes normally.
 PROGRAMS = {
@@ -403,7 +403,7 @@ def scenario_closed_pipe(program):
         err = run.stderr.read()
         if first != b"Unit Init Now!\n":
             fail(f"{name} | head -1 printed {first!r}")
-        check_closed_pipe(f"{name} | head -1 with {listing!r}", run.returncode, err)
+        check_closed_pipe(program, f"{name} | head -1 with {listing!r}", run.returncode, err)
 
     # The reader goes at the prompt; the next thing written, or the closing lines, must end it.
     cases = [("a listing", listing)]
@@ -417,10 +417,13 @@ def scenario_closed_pipe(program):
         run.stdin.write(data)
         run.stdin.close()
         if wait_ended(run, f"closed pipe before {what}"):
-            check_closed_pipe(f"output closed before {what}", run.returncode, run.stderr.read())
+            check_closed_pipe(program, f"output closed before {what}", run.returncode, run.stderr.read())
 
     # Keys on a terminal, in its edit mode, and the output to a pipe whose reader goes at the
-    # prompt: the program ends by SIGPIPE with the terminal's mode as it was.
+    # prompt: the program ends by SIGPIPE with the terminal's mode as it was. Not for a Windows
+    # program, whose console a pseudo-terminal is not.
+    if is_windows(program):
+        return
     with terminal_to_fifo(program) as (terminal, reader, stderr):
         try:
             # Waiting for keys in the edit mode, which the ending must undo, after the prompt
@@ -432,7 +435,7 @@ def scenario_closed_pipe(program):
             reader.close()
             terminal.type(listing.replace(b"\n", b"\r"))
             code = terminal.end()
-            check_closed_pipe("closed pipe with keys on a terminal", code,
+            check_closed_pipe(program, "closed pipe with keys on a terminal", code,
                               pathlib.Path(stderr).read_bytes())
             after = terminal.mode()
             if after != terminal.mode_before:
@@ -442,7 +445,10 @@ def scenario_closed_pipe(program):
             fail(f"closed pipe with keys on a terminal: {error}")
 
 
-def check_closed_pipe(what, code, err):
+def check_closed_pipe(program, what, code, err):
+    """Windows has no SIGPIPE: the program ends with the status a POSIX shell shows for it."""
+    if is_windows(program) and code == 128 + signal.SIGPIPE:
+        code = -signal.SIGPIPE
     if code != -signal.SIGPIPE:
         shown = signal.Signals(-code).name if code < 0 else f"exit code {code}"
         fail(f"{what}: ended with {shown}, expected SIGPIPE")

@@ -6,7 +6,8 @@
 #   cmake -DBUILD_DIR=<build tree> | -DDEB=<.deb>   -DWORK_DIR=<scratch> -DCXX=<compiler>
 #         -DVERSION=<x.y.z> -DPROGRAM_PREFIX=<vln-> -DPKG_CONFIG=<pkg-config>
 #         [-DCONFIG=<config>] [-DGENERATOR=<generator>] [-DCXXFLAGS=<flags>] [-DLDFLAGS=<flags>]
-#         [-DTOOLCHAIN_FILE=<file>] [-DEMULATOR=<command that runs a target program>] -P run.cmake
+#         [-DTOOLCHAIN_FILE=<file>] [-DEMULATOR=<command that runs a target program>] [-DEXE_SUFFIX=.exe]
+#         -P run.cmake
 cmake_minimum_required(VERSION 3.25)
 
 foreach(required WORK_DIR CXX VERSION PROGRAM_PREFIX PKG_CONFIG)
@@ -117,7 +118,7 @@ string(REPLACE "." "\\." version_pattern "${VERSION}")
 must_fail("version: ${version_pattern}" ${CMAKE_COMMAND} -S ${consumer}_1 -B ${WORK_DIR}/cmake-build-1
   ${generator_args} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX})
 message(STATUS "CMake package: a consumer of 1.x stops at its configure")
-file(GLOB_RECURSE program LIST_DIRECTORIES false ${WORK_DIR}/cmake-build/vln_consumer)
+file(GLOB_RECURSE program LIST_DIRECTORIES false ${WORK_DIR}/cmake-build/vln_consumer${EXE_SUFFIX})
 if(NOT program)
   message(FATAL_ERROR "the consumer was not built in ${WORK_DIR}/cmake-build")
 endif()
@@ -149,7 +150,7 @@ separate_arguments(cflags UNIX_COMMAND "${cflags}")
 separate_arguments(libs UNIX_COMMAND "${libs}")
 separate_arguments(extra UNIX_COMMAND "${CXXFLAGS}")
 separate_arguments(link_extra UNIX_COMMAND "${LDFLAGS}")
-set(program ${WORK_DIR}/pkg-config-build/vln_consumer)
+set(program ${WORK_DIR}/pkg-config-build/vln_consumer${EXE_SUFFIX})
 file(MAKE_DIRECTORY ${WORK_DIR}/pkg-config-build)
 run(ignored ${CXX} -std=c++20 ${extra} ${cflags} ${consumer}/main.cpp -o ${program} ${link_extra} ${libs})
 check_consumer("pkg-config" ${program})

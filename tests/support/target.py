@@ -23,6 +23,11 @@ def program_name(program):
     return name[: -len(".exe")] if name.endswith(".exe") else name
 
 
+def is_windows(program):
+    """Whether program is built for Windows (and runs under wine here)."""
+    return str(program).endswith(".exe")
+
+
 def address_bits(program):
     """32 or 64: the width of the addresses and sizes of program, by the class in its ELF header."""
     with open(program, "rb") as elf:
