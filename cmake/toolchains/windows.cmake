@@ -9,6 +9,11 @@ set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 get_filename_component(vln_source_dir ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${vln_source_dir}/tools/wine_run.sh)
 
+# 64-bit Windows keeps the stack 16-byte aligned and GCC does not realign it for the 64-byte
+# vectors of the IFMA products that it spills there: the assembler turns every aligned vector move
+# into an unaligned one, as fast on aligned data.
+set(CMAKE_CXX_FLAGS_INIT -Wa,-muse-unaligned-vector-move)
+
 # The C and C++ runtimes and winpthreads linked in, so that a program is one .exe that needs no
 # DLL of mingw's.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
