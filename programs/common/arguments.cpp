@@ -38,7 +38,13 @@ void SetName(std::string_view name, int argc, char** argv) {
   plain_name = name;
   const std::string installed = VLN_PROGRAM_PREFIX + std::string(name);
   std::string_view started = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+#if defined(_WIN32)
+  // A Windows program starts as C:\folder\name.exe, or as typed, with or without .exe.
+  started = started.substr(started.find_last_of("/\\") + 1);
+  if (started.size() > 4 && started.substr(started.size() - 4) == ".exe") started.remove_suffix(4);
+#else
   started = started.substr(started.find_last_of('/') + 1);
+#endif
   platform::SetProgramName(started == installed ? installed : name);
 }
 

@@ -5,6 +5,7 @@
 // exit code 6 if the unit has installed a handler of a signal that ends a program.
 #include <signal.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +22,20 @@ struct UnitError : std::runtime_error {
 };
 
 bool AnyEndingSignalCaught() {
+#if defined(_WIN32)
+  // Windows' C runtime has only these, read back by setting them.
+  for (int signal : {SIGINT, SIGTERM, SIGBREAK}) {
+    void (*previous)(int) = std::signal(signal, SIG_DFL);
+    std::signal(signal, previous);
+    if (previous != SIG_DFL && previous != SIG_IGN) return true;
+  }
+#else
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT}) {
     struct sigaction action = {};
     if (sigaction(signal, nullptr, &action) != 0) return true;
     if (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN) return true;
   }
+#endif
   return false;
 }
 
