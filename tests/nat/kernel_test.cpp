@@ -359,8 +359,8 @@ TEST(KernelsDeathTest, AnArenaLendsNoMoreThanItHas) {
   ArenaOf<64> small;
   Limb a[40], b[40], r[80];
   for (int i = 0; i < 40; ++i) a[i] = b[i] = ~Limb{0} - static_cast<Limb>(i);
-  EXPECT_DEATH(Mul(r, a, 40, b, 40, small),
-               "wanted [0-9]+ scratch limbs, its arena had [0-9]+ left");
+  // No bracket expression: GoogleTest's own regular expressions on Windows have none.
+  EXPECT_DEATH(Mul(r, a, 40, b, 40, small), "wanted .+ scratch limbs, its arena had .+ left");
   {
     Scratch lease(small);
     lease.Take(64);
