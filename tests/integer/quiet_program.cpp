@@ -7,20 +7,38 @@
 
 #include "vln/integer.hpp"
 
-// Signals 1 to 31; those above are the real-time ones, two of which the C library takes for itself.
-constexpr int kStandardSignals = 32;
+#if defined(_WIN32)
+// The C runtime's signals, read through signal(), which sets a handler as it reads one.
+using Handler = void (*)(int);
+constexpr int kSignals[] = {SIGINT, SIGILL, SIGFPE, SIGSEGV, SIGTERM, SIGBREAK, SIGABRT};
+Handler Disposition(int s) {
+  Handler handler = std::signal(s, SIG_DFL);
+  std::signal(s, handler);
+  return handler;
+}
+#else
+// Signals 1 to 31; those above are the real-time ones, two of which the C library takes for
+// itself.
+using Handler = void (*)(int);
+constexpr int kSignals[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                            17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+Handler Disposition(int s) {
+  struct sigaction action;
+  sigaction(s, nullptr, &action);
+  return action.sa_handler;
+}
+#endif
 
 int main() {
-  struct sigaction before[kStandardSignals];
-  for (int s = 1; s < kStandardSignals; ++s) sigaction(s, nullptr, &before[s]);
+  constexpr int kCount = sizeof kSignals / sizeof kSignals[0];
+  Handler before[kCount];
+  for (int i = 0; i < kCount; ++i) before[i] = Disposition(kSignals[i]);
   vln::Integer x = 1;
   for (int i = 2; i <= 100; ++i) x *= i;
   const bool right = to_string(x).size() == 158 && x % 101 != 0;
-  for (int s = 1; s < kStandardSignals; ++s) {
-    struct sigaction after;
-    sigaction(s, nullptr, &after);
-    if (after.sa_handler != before[s].sa_handler) {
-      std::fprintf(stderr, "signal %d changed\n", s);
+  for (int i = 0; i < kCount; ++i) {
+    if (Disposition(kSignals[i]) != before[i]) {
+      std::fprintf(stderr, "signal %d changed\n", kSignals[i]);
       return 1;
     }
   }
