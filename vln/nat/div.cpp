@@ -283,6 +283,108 @@ void DivQ(Nat& q, const Nat& a, const Nat& d, Arena& arena) {
   }
 }
 
+namespace {
+
+// DivRemShort for a dividend of an and a divisor of dn limbs, both known at compile time: every
+// loop unrolls, and the shifted dividend and the running remainder stay in registers from one
+// quotient limb to the next instead of going through memory. Out of line, one copy for each
+// pair of lengths: each wins against the schoolbook division (bench/short_division.cpp).
+template <int dn, int an>
+[[gnu::noinline]] void DivRemFixed(Limb* q, Limb* rem, const Limb* a, const Limb* d) {
+  static_assert(2 <= dn && dn <= an && an <= kShortLimbs);
+  assert(d[dn - 1] != 0);
+  const unsigned s = static_cast<unsigned>(std::countl_zero(d[dn - 1]));
+  // x >> 1 >> (B - 1 - s) is x >> (B - s), and 0 for s = 0, without a branch.
+  constexpr unsigned kTop = kLimbBits - 1;
+  Limb v[dn];
+  for (int i = dn - 1; i > 0; --i) v[i] = d[i] << s | d[i - 1] >> 1 >> (kTop - s);
+  v[0] = d[0] << s;
+  // Invert(d, dn), from the top limbs of v.
+  const Inverse inv = {s, v[dn - 1], v[dn - 2], Reciprocal3By2(v[dn - 1], v[dn - 2])};
+  Limb u[an + 1];
+  u[an] = a[an - 1] >> 1 >> (kTop - s);
+  for (int i = an - 1; i > 0; --i) u[i] = a[i] << s | a[i - 1] >> 1 >> (kTop - s);
+  u[0] = a[0] << s;
+
+  const Limb d1 = inv.d1;
+  const Limb d0 = inv.d0;
+  // w[1..dn] is the running remainder's top dn limbs, below v, and w[0] the dividend's next limb.
+  Limb w[dn + 1];
+  for (int i = 1; i <= dn; ++i) w[i] = u[an - dn + i];
+  for (int j = an - dn; j >= 0; --j) {
+    w[0] = u[j];
+    Limb qhat;
+    if (w[dn] == d1 && w[dn - 1] == d0) [[unlikely]] {
+      // The top two limbs equal v's: the quotient limb is B - 1, which never overshoots, and the
+      // top limb goes to zero.
+      qhat = ~Limb{0};
+      Limb borrow = 0;
+      for (int i = 0; i < dn; ++i) {
+        const Wide p = static_cast<Wide>(qhat) * v[i] + borrow;
+        borrow = High(p) + (w[i] < Low(p));
+        w[i] -= Low(p);
+      }
+    } else {
+      Wide r;
+      qhat = Div3By2(r, w[dn], w[dn - 1], w[dn - 2], inv);
+      // The remainder of the top three limbs less q̂ times v's low dn - 2 limbs.
+      Limb borrow = 0;
+      for (int i = 0; i < dn - 2; ++i) {
+        const Wide p = static_cast<Wide>(qhat) * v[i] + borrow;
+        borrow = High(p) + (w[i] < Low(p));
+        w[i] -= Low(p);
+      }
+      if (r < borrow) [[unlikely]] {  // q̂ was one too big: v goes back once
+        --qhat;
+        Limb carry = 0;
+        for (int i = 0; i < dn - 2; ++i) {
+          const Wide sum = static_cast<Wide>(w[i]) + v[i] + carry;
+          w[i] = Low(sum);
+          carry = High(sum);
+        }
+        r += Join(d1, d0) + carry;
+      }
+      r -= borrow;
+      w[dn - 2] = Low(r);
+      w[dn - 1] = High(r);
+    }
+    q[j] = qhat;
+    for (int i = dn; i > 0; --i) w[i] = w[i - 1];
+  }
+
+  for (int i = 1; i < dn; ++i) rem[i - 1] = w[i] >> s | w[i + 1] << 1 << (kTop - s);
+  rem[dn - 1] = w[dn] >> s;
+}
+
+// DivRemFixed<dn, an> for the dividend's length n, from an up.
+template <int dn, int an = dn>
+[[gnu::always_inline]] inline void DivRemShortBy(Limb* q, Limb* rem, const Limb* a, int n,
+                                                 const Limb* d) {
+  if constexpr (an < kShortLimbs) {
+    if (n != an) return DivRemShortBy<dn, an + 1>(q, rem, a, n, d);
+  }
+  DivRemFixed<dn, an>(q, rem, a, d);
+}
+
+// DivRemShortBy<dn> for the divisor's length m, from dn up.
+template <int dn = 2>
+[[gnu::always_inline]] inline void DivRemShortOf(Limb* q, Limb* rem, const Limb* a, int n,
+                                                 const Limb* d, int m) {
+  if constexpr (dn < kShortLimbs) {
+    if (m != dn) return DivRemShortOf<dn + 1>(q, rem, a, n, d, m);
+  }
+  DivRemShortBy<dn>(q, rem, a, n, d);
+}
+
+}  // namespace
+
+void DivRemShort(Limb* q, Limb* rem, const Limb* a, int an, const Limb* d, int dn) {
+  assert(2 <= dn && dn <= an && an <= kShortLimbs && d[dn - 1] != 0);
+  assert(Apart(q, an - dn + 1, rem, dn) && Apart(q, an - dn + 1, a, an) &&
+         Apart(q, an - dn + 1, d, dn) && Apart(rem, dn, a, an) && Apart(rem, dn, d, dn));
+  DivRemShortOf(q, rem, a, an, d, dn);
+}
+
 // A dividend of a few limbs goes by DivRemFew, on the stack.
 void DivRem(Nat& q, Nat& rem, const Nat& a, const Nat& d, Arena& arena) {
   assert(d.len > 0 && &q != &a && &q != &d && &rem != &a && &rem != &d && &q != &rem);
