@@ -12,7 +12,7 @@
 // The square adds the products a[i]·a[j] with i < j as rows of shrinking length, then doubles
 // them and adds the squares a[i]^2 on the diagonal in one more pass over r, in the same routine.
 // Up to 8 limbs, where a row's setup and loop would cost about as much as its products, it runs
-// in straight lines, one for each length; up to 40, each row jumps into a row unrolled in full.
+// in straight lines, one for each length; up to 36, each row jumps into a row unrolled in full.
 //
 // The routines follow the System V calling convention on every target (the C++ side declares
 // them sysv_abi, vln/nat/basecase.hpp); what only ELF knows stands under __ELF__. Registers in
@@ -41,9 +41,12 @@
 #define VLN_LANDING
 #endif
 
-// The positions of the unrolled rows of a square.
+// The longest square whose rows are unrolled in full, and the positions of those rows (0 to
+// VLN_SQR_UNROLLED - 1). Against the rows' loop the unrolled rows gain up to 9 % at 33 to 36
+// limbs and lose up to 20 % at 37 to 40 (paired timings of both builds), so they stop at 36.
+#define VLN_SQR_UNROLLED 36
 #define VLN_POSITIONS 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, \
-  20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39
+  20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35
 
 	.text
 
@@ -529,7 +532,7 @@ VLN_FUNCTION(vln_amd64_mul_basecase)
 	.cfi_endproc
 VLN_END(vln_amd64_mul_basecase)
 
-// The rows of a square of n > 40 limbs. Row i has length L = n-1-i (r10 = -L) and enters its
+// The rows of a square of n > 36 limbs. Row i has length L = n-1-i (r10 = -L) and enters its
 // loop at slot (-L) mod 4, one more than the row before it; so each of four copies of a row runs
 // one slot and falls into the next, and no row spends a branch choosing its slot. Copy \k:
 	.macro vln_sqr_row k
@@ -703,7 +706,7 @@ VLN_END(vln_amd64_mul_basecase)
 // Up to 4 limbs in straight lines: the products a[i]·a[j], i < j, summed into t[1..2n-1) in
 // registers (t1 and t2 of 4 limbs parked in r), then doubled on CF while the squares a[i]^2
 // come in on OF; 5 to 8 limbs by vln_sqr_fixed. From 9 limbs, rows: row i, a[i] · a[i+1..n),
-// ends at r + n + i; up to 40 limbs each row jumps into a row unrolled in full, beyond that the
+// ends at r + n + i; up to 36 limbs each row jumps into a row unrolled in full, beyond that the
 // first row loops and the later ones run in four copies of their loop. The diagonal pass then
 // takes four limbs of r a step (rdi) and two of a (index rcx from -n, one early and entering at
 // the second half when n is odd).
@@ -859,7 +862,7 @@ VLN_FUNCTION(vln_amd64_sqr_basecase)
 	neg %r10
 	mov (%rsi,%r10,8), %rdx
 	inc %r10
-	cmp $40, %r8
+	cmp $VLN_SQR_UNROLLED, %r8
 	ja .Lvln_sb_looped
 	lea .Lvln_su_first_table_end(%rip), %rcx
 	movslq (%rcx,%r10,4), %r11
@@ -868,7 +871,7 @@ VLN_FUNCTION(vln_amd64_sqr_basecase)
 	xor %r12d, %r12d
 	jmp *%r11
 	.irp p, VLN_POSITIONS
-	vln_su_first_position \p, 40
+	vln_su_first_position \p, VLN_SQR_UNROLLED
 	.endr
 	adc $0, %rbx
 	mov %rbx, (%r9)
@@ -884,15 +887,15 @@ VLN_FUNCTION(vln_amd64_sqr_basecase)
 	xor %r12d, %r12d
 	jmp *%r11
 	.irp p, VLN_POSITIONS
-	vln_su_position \p, 38
+	vln_su_position \p, (VLN_SQR_UNROLLED - 2)
 	.endr
 	mov $0, %r11d
 	adox %r11, %rbx
 	adcx %r11, %rbx
 	mov %rbx, (%r9)
 	jmp .Lvln_su_row
-	vln_su_table vln_su_first_table, .Lvln_su_f, 40
-	vln_su_table vln_su_table, .Lvln_su_a, 38
+	vln_su_table vln_su_first_table, .Lvln_su_f, VLN_SQR_UNROLLED
+	vln_su_table vln_su_table, .Lvln_su_a, (VLN_SQR_UNROLLED - 2)
 	.text
 .Lvln_sb_looped:
 	vln_row_start
