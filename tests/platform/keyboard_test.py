@@ -11,6 +11,7 @@ import pathlib
 import shutil
 import signal
 import sys
+import tempfile
 import termios
 import unittest
 
@@ -46,6 +47,17 @@ class ProbeTestCase(unittest.TestCase):
         terminal = Session(list(under) + command(PROBE, *steps), stdout_path)
         self.addCleanup(terminal.close)
         return terminal
+
+    def probe_for_another_user(self):
+        """The probe as a program that another user may run: as root, where the session runs it
+        as nobody, a copy in a folder that everyone may enter, since the build may lie where
+        nobody cannot reach (a clone in /root)."""
+        if os.geteuid() != 0:
+            return PROBE
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        os.chmod(folder, 0o755)
+        return shutil.copy(PROBE, folder)
 
     def assert_ended(self, terminal, status):
         """The probe ends as status says, and its terminal is as it was; returns what the screen
@@ -110,7 +122,8 @@ class KeyboardTest(ProbeTestCase):
         for stdin_path, closed_by_name in [("/dev/tty", False), (Session.THIS_TERMINAL, False),
                                            (Session.THIS_TERMINAL, True)]:
             with self.subTest(stdin=stdin_path, closed_by_name=closed_by_name):
-                terminal = Session(command(PROBE, "key", "list:500", "write:Enter - ", "read",
+                probe = self.probe_for_another_user() if closed_by_name else PROBE
+                terminal = Session(command(probe, "key", "list:500", "write:Enter - ", "read",
                                            "write:Enter - ", "read"),
                                    stdin_path=stdin_path, closed_by_name=closed_by_name)
                 self.addCleanup(terminal.close)
