@@ -26,7 +26,7 @@
 #include "peers.hpp"
 #include "vln/nat/convert.hpp"
 #include "vln/nat/cpu.hpp"
-#include "vln/nat/ifma.hpp"
+#include "vln/nat/x86_64/ifma.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/vln.hpp"
 

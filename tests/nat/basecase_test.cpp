@@ -1,7 +1,7 @@
 // The assembler schoolbook product and square against GMP's mpn_mul and mpn_sqr: every pair of
 // lengths the product splitting can hand them, on random limbs and on all-ones limbs, whose
 // carries run through every row; a guard limb on each side of the result must stay as it was.
-#include "vln/nat/basecase.hpp"
+#include "vln/nat/x86_64/basecase.hpp"
 
 #include <gmp.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The AVX-512 IFMA product against GMP's mpn_mul and mpn_sqr: pairs of lengths from one limb to
 // the longest it takes, on random limbs and on all-ones limbs, whose digit sums and carries are
 // the largest; a guard limb on each side of the result must stay as it was.
-#include "vln/nat/ifma.hpp"
+#include "vln/nat/x86_64/ifma.hpp"
 
 #include <gmp.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <utility>
 
-#include "vln/nat/basecase.hpp"
 #include "vln/nat/convert.hpp"
 #include "vln/nat/cpu.hpp"
 #include "vln/nat/decimal.hpp"
@@ -16,6 +15,7 @@
 #include "vln/nat/nat.hpp"
 #include "vln/nat/power.hpp"
 #include "vln/nat/root.hpp"
+#include "vln/nat/x86_64/basecase.hpp"
 
 namespace vln::nat {
 namespace detail {

@@ -1,5 +1,5 @@
 // The two builds of the limb primitives behind vln/nat/nat.hpp: portable C++ (portable.cpp) and
-// x86-64 with mulx/adcx/adox (amd64.cpp). The primitives of nat.hpp run the second where
+// x86-64 with mulx/adcx/adox (x86_64/kernels.cpp). The primitives of nat.hpp run the second where
 // cpu::RunsMulx() says so; tests call each build directly. Contracts are those of nat.hpp.
 #pragma once
 

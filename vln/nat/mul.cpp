@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "vln/nat/basecase.hpp"
 #include "vln/nat/cpu.hpp"
-#include "vln/nat/ifma.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/nat/toom.hpp"
 #include "vln/nat/tune.hpp"
 #include "vln/nat/tuning.hpp"
+#include "vln/nat/x86_64/basecase.hpp"
+#include "vln/nat/x86_64/ifma.hpp"
 
 namespace vln::nat {
 namespace {

@@ -1,5 +1,5 @@
 // The word-vector primitives in portable C++ (kernels.hpp), the twins of the x86-64 kernels of
-// amd64.cpp, which stand in for them where the processor has bmi2 and adx.
+// x86_64/kernels.cpp, which stand in for them where the processor has bmi2 and adx.
 #include <cassert>
 
 #include "vln/nat/kernels.hpp"

@@ -32,8 +32,8 @@ inline constexpr int kToom3MulThreshold = ByLimbWidth(96, 192);
 inline constexpr int kKaratsubaSqrThreshold = ByLimbWidth(40, 64);
 inline constexpr int kToom3SqrThreshold = ByLimbWidth(kMaxLimbs + 1, 160);
 // Where the processor has AVX-512 IFMA: products whose shorter operand has this many limbs, and
-// squares of this many, go by the product in 52-bit digits instead (vln/nat/ifma.cpp). It does
-// every digit product, so squares, which the others form in half the steps, start later.
+// squares of this many, go by the product in 52-bit digits instead (vln/nat/x86_64/ifma.cpp). It
+// does every digit product, so squares, which the others form in half the steps, start later.
 inline constexpr int kIfmaMulThreshold = 28;
 inline constexpr int kIfmaSqrThreshold = 44;
 // From here on that square forms each product a_i·a_j with i < j once and doubles them.

@@ -15,7 +15,7 @@
 // in straight lines, one for each length; up to 36, each row jumps into a row unrolled in full.
 //
 // The routines follow the System V calling convention on every target (the C++ side declares
-// them sysv_abi, vln/nat/basecase.hpp); what only ELF knows stands under __ELF__. Registers in
+// them sysv_abi, vln/nat/x86_64/basecase.hpp); what only ELF knows stands under __ELF__. Registers in
 // both routines: rdx the multiplier limb, rcx the index (counting up to 0), rsi the end of the
 // multiplicand, r9 the end of the current row of r, r11 the low half of each product, rbx and
 // r12 the high halves in turn, eax the entry slot of a row.

@@ -14,7 +14,7 @@
 // digit up: their registers are shifted by one lane as they join the low ones, and the lane
 // shifted out goes to the next sixteen. Even and odd i add into registers of their own, which
 // makes eight independent sums to cover the multiplier's latency.
-#include "vln/nat/ifma.hpp"
+#include "vln/nat/x86_64/ifma.hpp"
 
 #include <algorithm>
 #include <cassert>

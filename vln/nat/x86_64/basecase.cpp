@@ -1,6 +1,6 @@
 // The C++ side of the schoolbook product and square for x86-64 (vln/nat/x86_64/basecase.S):
 // whether the unit runs them, and long products in pieces of the short operand.
-#include "vln/nat/basecase.hpp"
+#include "vln/nat/x86_64/basecase.hpp"
 
 namespace vln::nat {
 

@@ -1,5 +1,6 @@
-// Long products with AVX-512 IFMA (vln/nat/ifma.cpp), which mul.cpp runs in place of Karatsuba
-// and Toom-3 from their thresholds on where cpu::RunsIfma() says so; tests call them directly.
+// Long products with AVX-512 IFMA (vln/nat/x86_64/ifma.cpp), which mul.cpp runs in place of
+// Karatsuba and Toom-3 from their thresholds on where cpu::RunsIfma() says so; tests call them
+// directly.
 #pragma once
 
 #include "vln/nat/nat.hpp"
