@@ -102,7 +102,7 @@ bench-record:
 	@BENCH_RECORD=1 bash bench/run.sh
 
 # The crossovers of the limb layer's thresholds on this machine, with the lines for
-# vln/nat/tuning.hpp; see README.md.
+# vln/nat/thresholds.hpp; see README.md.
 tune:
 	@$(MAKE) configure PRESET=bench
 	cmake --build --preset bench --target vln_tune

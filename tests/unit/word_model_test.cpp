@@ -14,7 +14,7 @@
 #include "support/random_numbers.hpp"
 #include "support/unit_fixture.hpp"
 #include "vln/nat/nat.hpp"
-#include "vln/nat/tuning.hpp"
+#include "vln/nat/thresholds.hpp"
 
 namespace vln::test {
 namespace {

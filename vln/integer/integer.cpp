@@ -16,7 +16,7 @@
 #include "vln/nat/div.hpp"
 #include "vln/nat/mul.hpp"
 #include "vln/nat/nat.hpp"
-#include "vln/nat/tuning.hpp"
+#include "vln/nat/thresholds.hpp"
 
 namespace vln::detail {
 

@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "vln/nat/nat.hpp"
-#include "vln/nat/tuning.hpp"
+#include "vln/nat/thresholds.hpp"
 
 namespace vln::nat {
 

@@ -13,7 +13,7 @@
 #include "vln/nat/convert.hpp"
 #include "vln/nat/div.hpp"
 #include "vln/nat/nat.hpp"
-#include "vln/nat/tuning.hpp"
+#include "vln/nat/thresholds.hpp"
 
 namespace vln::nat {
 namespace {

@@ -51,8 +51,8 @@
 #include <cassert>
 
 #include "vln/nat/nat.hpp"
-#include "vln/nat/tune.hpp"
-#include "vln/nat/tuning.hpp"
+#include "vln/nat/thresholds.hpp"
+#include "vln/nat/tuner_hooks.hpp"
 
 namespace vln::nat {
 namespace {
@@ -407,7 +407,7 @@ void DivRem(Nat& q, Nat& rem, const Nat& a, const Nat& d, Arena& arena) {
   }
 }
 
-namespace tune {
+namespace tuner_hooks {
 
 void DivSchoolbook(Limb* q, Limb* u, const Limb* v, int n) {
   nat::DivSchoolbook(q, u, v, n, n);
@@ -423,6 +423,6 @@ void DivHalves(Limb* q, Limb* u, const Limb* v, int n, Arena& arena) {
   DivHalf(q, u, v, n, k, k, product, arena);
 }
 
-}  // namespace tune
+}  // namespace tuner_hooks
 
 }  // namespace vln::nat

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "vln/nat/nat.hpp"
-#include "vln/nat/tuning.hpp"
+#include "vln/nat/thresholds.hpp"
 
 namespace vln::nat {
 

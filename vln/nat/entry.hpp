@@ -25,7 +25,7 @@
 #include "vln/nat/mul.hpp"
 #include "vln/nat/nat.hpp"
 #include "vln/nat/root.hpp"
-#include "vln/nat/tuning.hpp"
+#include "vln/nat/thresholds.hpp"
 
 namespace vln::nat {
 

@@ -8,9 +8,9 @@
 
 #include "vln/nat/cpu.hpp"
 #include "vln/nat/nat.hpp"
+#include "vln/nat/thresholds.hpp"
 #include "vln/nat/toom.hpp"
-#include "vln/nat/tune.hpp"
-#include "vln/nat/tuning.hpp"
+#include "vln/nat/tuner_hooks.hpp"
 #include "vln/nat/x86_64/basecase.hpp"
 #include "vln/nat/x86_64/ifma.hpp"
 
@@ -254,7 +254,7 @@ void Sqr(Nat& r, const Nat& a, Arena& arena) {
   Trim(r);
 }
 
-namespace tune {
+namespace tuner_hooks {
 
 void Mul(Method method, Limb* r, const Limb* a, const Limb* b, int n, Arena& arena) {
   assert(n >= kToom3MinLength && Apart(r, 2 * n, a, n) && Apart(r, 2 * n, b, n));
@@ -284,6 +284,6 @@ void Sqr(Method method, Limb* r, const Limb* a, int n, Arena& arena) {
   }
 }
 
-}  // namespace tune
+}  // namespace tuner_hooks
 
 }  // namespace vln::nat

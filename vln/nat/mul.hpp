@@ -5,7 +5,7 @@
 #include <cassert>
 
 #include "vln/nat/nat.hpp"
-#include "vln/nat/tuning.hpp"
+#include "vln/nat/thresholds.hpp"
 
 namespace vln::nat {
 

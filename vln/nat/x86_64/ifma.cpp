@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "vln/nat/tuning.hpp"
+#include "vln/nat/thresholds.hpp"
 
 #if VLN_HAVE_IFMA
 #include <immintrin.h>

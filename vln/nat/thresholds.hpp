@@ -1,6 +1,6 @@
 // Every length at which the limb layer changes method, in limbs. A method pays off from its
 // threshold on; below it the simpler one is faster. The values depend on the processor:
-// bench/tuning.cpp (make tune) measures the crossovers of the products' and the division's
+// bench/tuner.cpp (make tune) measures the crossovers of the products' and the division's
 // thresholds on the machine it runs on and prints the lines to put here. A limb product of 32
 // bits does a quarter of the work of one of 64 for about the same handling, so the crossovers
 // move with the limb's width: a value measured apart for each names both.

@@ -1,12 +1,12 @@
-// The methods between which each threshold of tuning.hpp chooses, one level at the top only:
-// the products and divisions below that level go by the thresholds as they stand. The tuning
-// benchmark (bench/tuning.cpp) times them against each other at each length to find where one
+// The methods between which each threshold of thresholds.hpp chooses, one level at the top only:
+// the products and divisions below that level go by the thresholds as they stand. The tuner
+// benchmark (bench/tuner.cpp) times them against each other at each length to find where one
 // overtakes the other.
 #pragma once
 
 #include "vln/nat/nat.hpp"
 
-namespace vln::nat::tune {
+namespace vln::nat::tuner_hooks {
 
 enum class Method { kBasecase, kKaratsuba, kToom3 };
 
@@ -20,4 +20,4 @@ void Sqr(Method method, Limb* r, const Limb* a, int n, Arena& arena);
 void DivSchoolbook(Limb* q, Limb* u, const Limb* v, int n);
 void DivHalves(Limb* q, Limb* u, const Limb* v, int n, Arena& arena);
 
-}  // namespace vln::nat::tune
+}  // namespace vln::nat::tuner_hooks

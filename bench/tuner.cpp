@@ -1,13 +1,11 @@
 // make tune: measures, on this machine, the length at which each method of the limb layer
-// overtakes the one below it, and prints the lines to put in vln/nat/tuning.hpp beside the values
-// there now. Each method runs one level at the top (vln/nat/tune.hpp), the rest below it by the
-// thresholds as they stand, on random operands; a crossover is the first length from which the
-// higher method is the faster at that length and the next two measured.
+// overtakes the one below it, and prints the lines to put in vln/nat/thresholds.hpp beside the
+// values there now. Each method runs one level at the top (vln/nat/tuner_hooks.hpp), the rest below
+// it by the thresholds as they stand, on random operands; a crossover is the first length from
+// which the higher method is the faster at that length and the next two measured.
 //
 // The timings are of this process alone, fastest of several rounds; on a busy machine run it
 // twice and compare. The amd64 kernels run where the processor has them, as in the unit.
-#include "vln/nat/tuning.hpp"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,12 +14,13 @@
 #include <vector>
 
 #include "vln/nat/nat.hpp"
-#include "vln/nat/tune.hpp"
+#include "vln/nat/thresholds.hpp"
+#include "vln/nat/tuner_hooks.hpp"
 
 namespace {
 
 using vln::nat::Limb;
-using vln::nat::tune::Method;
+using vln::nat::tuner_hooks::Method;
 using Limbs = std::vector<Limb>;
 
 std::mt19937_64 random_limbs(20261225);
@@ -78,13 +77,13 @@ double TimeMul(int n, Method method) {
   const Limbs a = Random(n);
   const Limbs b = Random(n);
   Limbs r(static_cast<std::size_t>(2 * n));
-  return Time([&] { vln::nat::tune::Mul(method, r.data(), a.data(), b.data(), n, arena); });
+  return Time([&] { vln::nat::tuner_hooks::Mul(method, r.data(), a.data(), b.data(), n, arena); });
 }
 
 double TimeSqr(int n, Method method) {
   const Limbs a = Random(n);
   Limbs r(static_cast<std::size_t>(2 * n));
-  return Time([&] { vln::nat::tune::Sqr(method, r.data(), a.data(), n, arena); });
+  return Time([&] { vln::nat::tuner_hooks::Sqr(method, r.data(), a.data(), n, arena); });
 }
 
 // A division of 2n limbs by n, the dividend copied afresh for each call, as the division works
@@ -99,9 +98,9 @@ double TimeDiv(int n, bool halves) {
   return Time([&] {
     std::copy(u.begin(), u.end(), work.begin());
     if (halves) {
-      vln::nat::tune::DivHalves(q.data(), work.data(), v.data(), n, arena);
+      vln::nat::tuner_hooks::DivHalves(q.data(), work.data(), v.data(), n, arena);
     } else {
-      vln::nat::tune::DivSchoolbook(q.data(), work.data(), v.data(), n);
+      vln::nat::tuner_hooks::DivSchoolbook(q.data(), work.data(), v.data(), n);
     }
   });
 }
@@ -145,7 +144,7 @@ int main() {
                                [](int n, bool above) { return TimeDiv(n, above); }),
                      kDivRecursiveThreshold});
 
-  std::printf("\nFor vln/nat/tuning.hpp, measured on this machine:\n");
+  std::printf("\nFor vln/nat/thresholds.hpp, measured on this machine:\n");
   for (const Result& r : results) {
     std::printf("inline constexpr int %s = %d;  // now %d\n", r.name, r.measured, r.now);
   }
@@ -158,7 +157,7 @@ int main() {
   if (2 * kToom3MulThreshold - 1 <= kToomLongest || 2 * kToom3SqrThreshold - 1 <= kToomLongest) {
     std::printf(
         "From %d limbs (products) and %d (squares) Karatsuba's halves ran Toom-3: for Toom-3's\n"
-        "crossovers set both Toom-3 thresholds past %d in tuning.hpp and run again.\n",
+        "crossovers set both Toom-3 thresholds past %d in thresholds.hpp and run again.\n",
         2 * kToom3MulThreshold - 1, 2 * kToom3SqrThreshold - 1, kToomLongest);
   }
   return 0;

@@ -1,6 +1,6 @@
 // The methods that make tune times against each other compute the same products and quotients as
 // the limb layer's own Mul, Sqr and DivRem, so that the timings compare like with like.
-#include "vln/nat/tune.hpp"
+#include "vln/nat/tuner_hooks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ Limbs Random(std::mt19937_64& random, int n) {
   return a;
 }
 
-TEST(Tune, EveryMethodGivesTheProductAndSquare) {
+TEST(TunerHooks, EveryMethodGivesTheProductAndSquare) {
   std::mt19937_64 random(17);
   for (int n : {8, 9, 31, 32, 64, 73, 117, 130}) {
     const Limbs a = Random(random, n);
@@ -31,18 +31,19 @@ TEST(Tune, EveryMethodGivesTheProductAndSquare) {
     Limbs square(product.size());
     Mul(product.data(), a.data(), n, b.data(), n, arena);
     Sqr(square.data(), a.data(), n, arena);
-    for (tune::Method method :
-         {tune::Method::kBasecase, tune::Method::kKaratsuba, tune::Method::kToom3}) {
+    for (tuner_hooks::Method method :
+         {tuner_hooks::Method::kBasecase, tuner_hooks::Method::kKaratsuba,
+          tuner_hooks::Method::kToom3}) {
       Limbs r(product.size());
-      tune::Mul(method, r.data(), a.data(), b.data(), n, arena);
+      tuner_hooks::Mul(method, r.data(), a.data(), b.data(), n, arena);
       EXPECT_EQ(r, product) << "product, method " << static_cast<int>(method) << ", n " << n;
-      tune::Sqr(method, r.data(), a.data(), n, arena);
+      tuner_hooks::Sqr(method, r.data(), a.data(), n, arena);
       EXPECT_EQ(r, square) << "square, method " << static_cast<int>(method) << ", n " << n;
     }
   }
 }
 
-TEST(Tune, BothDivisionsGiveTheQuotientAndRemainder) {
+TEST(TunerHooks, BothDivisionsGiveTheQuotientAndRemainder) {
   std::mt19937_64 random(18);
   for (int n : {4, 5, 31, 32, 65}) {
     Limbs v = Random(random, n);
@@ -58,9 +59,9 @@ TEST(Tune, BothDivisionsGiveTheQuotientAndRemainder) {
       Limbs work = u;
       Limbs got(static_cast<std::size_t>(n));
       if (halves) {
-        tune::DivHalves(got.data(), work.data(), v.data(), n, arena);
+        tuner_hooks::DivHalves(got.data(), work.data(), v.data(), n, arena);
       } else {
-        tune::DivSchoolbook(got.data(), work.data(), v.data(), n);
+        tuner_hooks::DivSchoolbook(got.data(), work.data(), v.data(), n);
       }
       EXPECT_EQ(got, q) << "halves " << halves << ", n " << n;
       EXPECT_EQ(Limbs(work.begin(), work.begin() + n), rem) << "halves " << halves << ", n " << n;
