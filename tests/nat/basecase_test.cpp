@@ -58,7 +58,7 @@ TEST_F(BasecaseTest, ProductMatchesGmp) {
       Limbs expected(an + bn);
       mpn_mul(expected.data(), a.data(), an, b.data(), bn);
       Limbs r = Guarded(an + bn);
-      amd64::MulBasecase(r.data() + 1, a.data(), an, b.data(), bn);
+      amd64::MulSchoolbook(r.data() + 1, a.data(), an, b.data(), bn);
       ASSERT_TRUE(std::equal(expected.begin(), expected.end(), r.begin() + 1))
           << an << " x " << bn << (ones ? " limbs, all ones" : " limbs");
       ExpectGuards(r);
@@ -73,7 +73,7 @@ TEST_F(BasecaseTest, SquareMatchesGmp) {
       Limbs expected(2 * n);
       mpn_sqr(expected.data(), a.data(), n);
       Limbs r = Guarded(2 * n);
-      amd64::SqrBasecase(r.data() + 1, a.data(), n);
+      amd64::SqrSchoolbook(r.data() + 1, a.data(), n);
       ASSERT_TRUE(std::equal(expected.begin(), expected.end(), r.begin() + 1))
           << n << (ones ? " limbs, all ones" : " limbs");
       ExpectGuards(r);
@@ -97,7 +97,7 @@ TEST_F(BasecaseTest, ShortSquaresOfEdgeLimbsMatchGmp) {
       Limbs expected(2 * n);
       mpn_sqr(expected.data(), a.data(), n);
       Limbs r = Guarded(2 * n);
-      amd64::SqrBasecase(r.data() + 1, a.data(), n);
+      amd64::SqrSchoolbook(r.data() + 1, a.data(), n);
       ASSERT_TRUE(std::equal(expected.begin(), expected.end(), r.begin() + 1))
           << n << " limbs, trial " << trial;
       ExpectGuards(r);

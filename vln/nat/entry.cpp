@@ -34,14 +34,14 @@ bool MulIntoWords(WordsOut acc, const Limb* a, int an, const Limb* b, int bn, bo
   auto* r = reinterpret_cast<Limb*>(acc.w);
   if (square) {
     if (!SqrBySchoolbook(an)) return false;
-    amd64::SqrBasecase(r, a, an);
+    amd64::SqrSchoolbook(r, a, an);
   } else {
     if (an < bn) {
       std::swap(a, b);
       std::swap(an, bn);
     }
     if (!MulBySchoolbook(bn)) return false;
-    amd64::MulBasecase(r, a, an, b, bn);
+    amd64::MulSchoolbook(r, a, an, b, bn);
   }
   return true;
 }

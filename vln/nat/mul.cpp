@@ -33,7 +33,7 @@ constexpr int BalancedScratch(int n) {
 void MulBasecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   assert(an >= bn && bn >= 1);
 #if VLN_HAVE_AMD64_BASECASE
-  if (cpu::RunsMulx()) return amd64::MulBasecase(r, a, an, b, bn);
+  if (cpu::RunsMulx()) return amd64::MulSchoolbook(r, a, an, b, bn);
 #endif
   r[an] = Mul1(r, a, an, b[0]);
   int i = 1;
@@ -49,7 +49,7 @@ void MulBasecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
 void SqrBasecase(Limb* r, const Limb* a, int n) {
   assert(n >= 1);
 #if VLN_HAVE_AMD64_BASECASE
-  if (cpu::RunsMulx()) return amd64::SqrBasecase(r, a, n);
+  if (cpu::RunsMulx()) return amd64::SqrSchoolbook(r, a, n);
 #endif
   r[0] = 0;
   r[n] = Mul1(r + 1, a + 1, n - 1, a[0]);

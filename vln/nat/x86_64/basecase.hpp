@@ -1,6 +1,6 @@
 // Schoolbook products for x86-64 with bmi2 and adx, each one assembler routine for the whole
-// product (vln/nat/x86_64/basecase.S). mul.cpp runs them in place of its C++ rows where
-// cpu::RunsMulx() says so; tests call them directly.
+// product (vln/nat/x86_64/basecase.S). MulBasecase and SqrBasecase (mul.cpp) run them in place of
+// their C++ rows where cpu::RunsMulx() says so; tests call them directly.
 #pragma once
 
 #include <cstddef>
@@ -43,14 +43,14 @@ inline constexpr int kRowPieceMin = 5;
 void MulInPieces(Limb* r, const Limb* a, int an, const Limb* b, int bn);
 
 // r[0..an+bn) := a · b for an >= bn >= 1; r apart from a and b.
-inline void MulBasecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+inline void MulSchoolbook(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   assert(an >= bn && bn >= 1);
   if (an <= 7 || bn < kRowPieceMin) return vln_amd64_mul_basecase(r, a, an, b, bn);
   MulInPieces(r, a, an, b, bn);
 }
 
 // r[0..2n) := a · a for n >= 1; r apart from a.
-inline void SqrBasecase(Limb* r, const Limb* a, int n) {
+inline void SqrSchoolbook(Limb* r, const Limb* a, int n) {
   assert(n >= 1);
   vln_amd64_sqr_basecase(r, a, n);
 }
