@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "vln/digit_pairs.hpp"
 #include "vln/sink.hpp"
 
 namespace platform {
@@ -66,19 +67,15 @@ void WriteInt(std::int32_t value, int width) {
   char* first = end;
   std::uint32_t magnitude =
       value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  // Two digits a step, from a table of the pairs below 100.
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
+  // Two digits a step, from the table of the pairs below 100.
   while (magnitude >= 100) {
     first -= 2;
-    std::memcpy(first, kPairs + 2 * (magnitude % 100), 2);
+    std::memcpy(first, vln::kDigitPairs + 2 * (magnitude % 100), 2);
     magnitude /= 100;
   }
   if (magnitude >= 10) {
     first -= 2;
-    std::memcpy(first, kPairs + 2 * magnitude, 2);
+    std::memcpy(first, vln::kDigitPairs + 2 * magnitude, 2);
   } else {
     *--first = static_cast<char>('0' + magnitude);
   }

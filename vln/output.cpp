@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "vln/digit_pairs.hpp"
 #include "vln/internal.hpp"
 #include "vln/nat/entry.hpp"
 #include "vln/vln.hpp"
@@ -33,12 +34,6 @@ bool RestBelowTwoWords(const std::uint32_t* groups, int n, int k) {
   if (n - k > 2) return false;
   return std::uint64_t{groups[n - 1]} * kGroupBase + groups[n - 2] < (std::uint64_t{1} << 32);
 }
-
-// The two digits of each number below 100.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // The number of decimal digits of value < 10^9, 1 for 0: about log10(2) times its bit length,
 // and one more when it reaches the next power of ten.

@@ -13,17 +13,10 @@
 #endif
 
 #include "vln/nat/cpu.hpp"
+#include "vln/nat/entry.hpp"
 
 namespace vln {
 namespace {
-
-// True when a[0..n) and b[0..n) are the same words or share none.
-[[maybe_unused]] bool SameOrApart(const Word* a, const Word* b, int n) {
-  const auto x = reinterpret_cast<std::uintptr_t>(a);
-  const auto y = reinterpret_cast<std::uintptr_t>(b);
-  const auto bytes = sizeof(Word) * static_cast<std::uintptr_t>(n);
-  return x == y || x + bytes <= y || y + bytes <= x;
-}
 
 // One step of a carry chain: the sum of two words or chunks and a carry (0 or 1), with the carry
 // out left in carry. On x86-64 a chunk step is one add-with-carry instruction, and a run of
@@ -249,7 +242,7 @@ void ChunkTurn(Word* r, const Word* a, const Word* b, unsigned char& carry,
 template <class Op>
 unsigned CarryChain(Word* r, const Word* a, const Word* b, int n) {
   assert(n >= 0);
-  assert(SameOrApart(r, a, n) && SameOrApart(r, b, n));
+  assert(nat::SameOrApart(r, n, a, n) && nat::SameOrApart(r, n, b, n));
   unsigned char carry = 0;
   if constexpr (kLittleEndian) {
     const auto misaligned = reinterpret_cast<std::uintptr_t>(r) % sizeof(Chunk) / sizeof(Word);

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "vln/nat/cpu.hpp"
+
 namespace vln {
 
 using Word = std::uint16_t;
@@ -24,7 +26,7 @@ using Chunk = unsigned long long;
 inline constexpr int kChunkWords = 4;
 
 // Whether words lie in memory least significant first within a wider integer, as chunks need.
-inline constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+using nat::kLittleEndian;
 
 inline Chunk LoadChunk(const Word* w) {
   Chunk v;

@@ -15,6 +15,15 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
+
+namespace vln::nat {
+
+// Whether the processor lays the bytes of a wider integer in memory least significant first, so
+// that words or limbs read from memory as one wider integer give its value.
+inline constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+}  // namespace vln::nat
 
 namespace vln::nat::cpu {
 

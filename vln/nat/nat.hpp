@@ -19,6 +19,8 @@
 #include <functional>
 #include <limits>
 
+#include "vln/nat/cpu.hpp"
+
 namespace vln::nat {
 
 #if defined(__SIZEOF_INT128__)
@@ -39,9 +41,6 @@ inline constexpr int kWordsPerLimb = kLimbBits / kWordBits;
 inline constexpr int kMaxWords = 1000;
 // Limbs of the longest number.
 inline constexpr int kMaxLimbs = (kMaxWords + kWordsPerLimb - 1) / kWordsPerLimb;
-// Whether a limb's bytes lie in memory least significant first, so that its words, read
-// from memory as one limb, give its value.
-inline constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 // The number of limbs that hold n words.
 constexpr int LimbsFor(int words) {
@@ -59,13 +58,15 @@ constexpr Wide Join(Limb high, Limb low) {
   return (static_cast<Wide>(high) << kLimbBits) | low;
 }
 
-// Whether a[0..an) and b[0..bn) share no limb.
-inline bool Apart(const Limb* a, int an, const Limb* b, int bn) {
-  const std::less<const Limb*> below;
+// Whether a[0..an) and b[0..bn) share no element (limbs here, words in the words layer too).
+template <class T>
+bool Apart(const T* a, int an, const T* b, int bn) {
+  const std::less<const T*> below;
   return an == 0 || bn == 0 || !below(a, b + bn) || !below(b, a + an);
 }
-// Whether a result r[0..rn) and an operand a[0..an) are the same limbs or share none.
-inline bool SameOrApart(const Limb* r, int rn, const Limb* a, int an) {
+// Whether a result r[0..rn) and an operand a[0..an) are the same elements or share none.
+template <class T>
+bool SameOrApart(const T* r, int rn, const T* a, int an) {
   return r == a || Apart(r, rn, a, an);
 }
 
