@@ -26,8 +26,8 @@
 #include "peers.hpp"
 #include "vln/nat/convert.hpp"
 #include "vln/nat/cpu.hpp"
-#include "vln/nat/x86_64/ifma.hpp"
 #include "vln/nat/nat.hpp"
+#include "vln/nat/x86_64/ifma.hpp"
 #include "vln/vln.hpp"
 
 namespace {
